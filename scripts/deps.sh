@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Ravlo needs to build, run and test. Quiet when all are present.
+set -euo pipefail
+pkgs=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libpng-dev libgif-dev libmng-dev zlib1g-dev
+  libhwy-dev googletest libgtest-dev libbenchmark-dev
+  fonts-liberation2 xvfb xauth
+  imagemagick python3-pil pngcheck giflib-tools libtiff-tools libopenjp2-tools netpbm
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

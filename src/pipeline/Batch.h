@@ -1,0 +1,59 @@
+// TBatch: the state of one batch and its operations: the loop over the chosen files and the per-file
+// steps (load, resize, logo, save). The steps read the host's options at the moment they run, change
+// WorkBitmap in place and report failure through the flags; ProcessFiles decides what follows.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "pipeline/BatchHost.h"
+#include "platform/Bitmap.h"
+
+namespace ravlo {
+
+class TBatch {
+ public:
+  explicit TBatch(BatchHost& host) : host_(host) {}
+
+  // Converts every chosen file in turn. A failure that no step handles runs the current file's closing
+  // actions and then leaves as a BatchError (or the original exception).
+  void ProcessFiles();
+
+  // The per-file steps.
+  void LoadSourceImage();
+  void ResizeImage();
+  void ApplyImageLogo();
+  void ApplyTextLogo();
+  void SaveResult();
+
+  // Set by the Stop button (through the host) while ProcessMessages runs.
+  void RequestStop() { StopRequested = true; }
+
+  // State of the batch, as the steps share it.
+  std::string SourceExt;       // extension of the current file, with its dot, as written
+  std::string SourceFileName;  // full path of the current file
+  int SeqNumber = 1;
+  bool LoadFailed = false;
+  bool ResizeFailed = false;
+  bool LogoFailed = false;
+  bool StopRequested = false;
+  std::unique_ptr<TBitmap> WorkBitmap;
+  std::unique_ptr<TBitmap> PreviewSource;
+
+  // The last file written by SaveResult ("" when the current file was not written); front ends report it.
+  std::string LastWrittenFile;
+
+  BatchHost& Host() { return host_; }
+
+ private:
+  BatchHost& host_;
+};
+
+// The PNG path of the loading step: the file's colour with one alpha byte per pixel (255 where the file has
+// none), each colour channel multiplied by alpha / 255 (over black); target becomes 32 bits, byte 3 = alpha.
+void LoadPngSource(const std::string& path, TBitmap& target);
+
+// The extension of a path as the batch takes it: from the last dot of the file name on, dot included,
+// case as written; "" when the name has no dot.
+std::string ExtensionOf(const std::string& path);
+
+}  // namespace ravlo

@@ -1,0 +1,111 @@
+// Options: every value the batch reads from the dialogs, held as the controls hold it (checked states,
+// edit texts, item and page indexes, slider positions) and named after the controls. The dialogs, the
+// settings file, ravlo-batch and the tests all read and write this one struct. Texts are UTF-8.
+// Defaults are the dialogs' designed states.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace ravlo {
+
+struct Options {
+  // Image size dialog (FormSize): one radio button of the group is checked.
+  bool RzNoChSize = false;
+  bool RzChSizePix = true;
+  bool RzChSizeProc = false;
+  bool RzChSizeSm = false;
+  bool RzChSizeMm = false;
+  bool RzChSizePol = false;
+  std::string RzEditPix = "200";
+  std::string RzEditProc = "20";
+  std::string RzEditSm = "10";
+  std::string RzEditMm = "100";
+  std::string RzEditWith = "200";
+  std::string RzEditHight = "200";
+
+  // Output name dialog (FormName).
+  bool RzNoChName = false;
+  bool RzAddTrumb = true;
+  bool RzChPorNumber = false;
+  bool RzWithCifry = false;
+  bool RzWithCifryCherez = false;
+  bool RzAddWord = false;
+  bool RzChWordAddNumber = false;
+  std::string RzEditStartCifry;
+  std::string RzEditStartCyfryCherez;
+  std::string RzEditCherez;
+  std::string RzEditAddWord;
+  std::string RzEditAddWordAndCifru;
+
+  // Output format dialog (FormFormat).
+  int FormatPage = 0;          // active page of FormFormat.RzPageControl1: 0 JPG .. 9 JPEG2000
+  int RzComboBoxFilter = -1;   // -1 (designed state, shows "Без фильтра"), 0..6 kernels, 7 "Без фильтра"
+  int RzChet = 1;              // sharpness 1..41
+  int RzTrackBarJPG = 75;      // 1..100
+  bool RzRadioButtonBMP1bit = false;
+  bool RzRadioButtonBMP4bits = false;
+  bool RzRadioButtonBMP8bits = false;
+  bool RzRadioButtonBMP16bits = false;
+  bool RzRadioButtonBMP24bits = true;
+  bool RzRadioButtonBMP32bits = false;
+  int RzTrackBarPNG = 5;       // 0..9
+  bool RzRadioButtonTGA1bit = false;
+  bool RzRadioButtonTGA4bit = false;
+  bool RzRadioButtonTGA8bit = false;
+  bool RzRadioButtonTGA16bit = false;
+  bool RzRadioButtonTGA24bit = true;
+  bool RzRadioButtonTGA32bit = false;
+  bool RzCheckBoxTGARLE = true;
+  bool RzRadioButton16Colors = false;
+  bool RzRadioButton256Colors = true;
+  int RzComboBoxGIFCompr = 0;      // 0 LZW, 1 RLE
+  int RzComboBoxGIFDither = 5;     // 0 Floyd Steinberg .. 5 Burkes, 6 Nearest
+  int RzComboBoxGIFReduction = 6;  // 0 system 20 .. 6 optimised 256
+
+  // Main window (FormGl): the folders the settings keep.
+  std::string SourceFolder;  // RzEditInput's text; the source chooser's initial folder
+  std::string DestFolder;    // the destination chooser's selected folder
+
+  // Logo dialog (FormLogotip).
+  std::string LogoFile;      // file name of OpenPictureDialogLog
+  bool RzRadioButtonLogVL = false;
+  bool RzRadioButtonLogNL = true;
+  bool RzRadioButtonLogVP = false;
+  bool RzRadioButtonLogNP = false;
+  bool RzRadioButtonLogCenter = false;
+  int RzTrackBarLogTransparent = 0;
+  int RzTrackBarLogRotate = 0;
+  int LogoPage = 1;          // active page of FormLogotip.RzPageControl1: 0 picture, 1 text
+  std::string RzEditTextLogotipa = "Тест";
+  int RzComboBoxFontSize = 8;
+  std::string RzFontComboBoxFont = "Arial";
+  int RzComboBoxStyle = -1;
+  int RzColorComboBoxColor = 10;
+  bool RzRadioButtonNoSizeLogotip = true;
+  bool RzRadioButtonSizeLogotip = false;
+  std::string RzEditSizeLogotip = "50";
+  bool RzCheckBoxLogoOutImage = false;
+  bool RzRadioButtonOutImageBottem = true;
+  bool RzRadioButtonOutImageRight = false;
+  bool LogAddFon = false;
+  uint32_t RzColorComboBoxLogFon = 0;  // colour value 0x00BBGGRR
+  bool RzCheckBoxLogotip = false;
+  int RzTrackBarLogX = 0;    // not kept in the settings file
+  int RzTrackBarLogY = 0;
+
+  // The notices' "Больше не спрашивать до конца процесса" boxes (unchecked by Start before each batch).
+  bool RzCheckBoxWarning = false;
+  bool RzCheckBoxWarningLog = false;
+
+  friend bool operator==(const Options&, const Options&) = default;
+};
+
+// Output format pages.
+enum FormatPageIndex { kPageJpg = 0, kPageBmp, kPagePng, kPageTga, kPageIco, kPageGif, kPagePcx, kPageTif,
+                       kPageEmf, kPageJpeg2000 };
+
+// The strict integer conversion of the dialogs' number texts: an optional sign, then decimal digits only,
+// within 32 bits. Throws ConversionError otherwise (empty, blanks, "2.5", ".").
+int StrToInt(const std::string& text);
+
+}  // namespace ravlo

@@ -1,0 +1,86 @@
+#include <filesystem>
+
+#include "pipeline/Batch.h"
+
+namespace ravlo {
+
+std::string ExtensionOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot < name_start) return "";
+  return path.substr(dot);
+}
+
+namespace {
+// The closing actions of every file step, run however the step ends.
+struct FileStepGuard {
+  TBatch& batch;
+  ~FileStepGuard() {
+    batch.WorkBitmap.reset();
+    batch.Host().SetProgress(0);
+  }
+};
+}  // namespace
+
+void TBatch::ProcessFiles() {
+  LoadFailed = ResizeFailed = LogoFailed = StopRequested = false;
+  int k = 1;
+  {
+    const Options& o = host_.GetOptions();
+    SeqNumber = 1;
+    if (o.RzWithCifry) SeqNumber = StrToInt(o.RzEditStartCifry);
+    if (o.RzWithCifryCherez) SeqNumber = StrToInt(o.RzEditStartCyfryCherez);
+  }
+  for (size_t i = 0; i < host_.ChosenFiles().size(); ++i) {
+    if (StopRequested) return;
+    const std::vector<std::string> files = host_.ChosenFiles();
+    if (i >= files.size()) return;
+    const int n = static_cast<int>(files.size());
+    FileStepGuard guard{*this};
+    LastWrittenFile.clear();
+    host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
+    SourceExt = ExtensionOf(files[i]);
+    SourceFileName = files[i];
+
+    host_.ProcessMessages();
+    LoadSourceImage();
+    host_.ProcessMessages();
+    if (!LoadFailed) {
+      if (!host_.GetOptions().RzNoChSize) ResizeImage();
+      host_.ProcessMessages();
+      {
+        const Options& o = host_.GetOptions();
+        if (o.RzCheckBoxLogotip && !o.LogoFile.empty() && std::filesystem::exists(o.LogoFile) &&
+            o.LogoPage == 0 && !ResizeFailed)
+          ApplyImageLogo();
+      }
+      host_.ProcessMessages();
+      {
+        const Options& o = host_.GetOptions();
+        if (o.RzCheckBoxLogotip && o.LogoPage == 1 && !ResizeFailed && !o.RzEditTextLogotipa.empty())
+          ApplyTextLogo();
+      }
+      host_.ProcessMessages();
+      if (!LogoFailed && !ResizeFailed) SaveResult();
+    }
+    host_.ProcessMessages();
+    if (LogoFailed) return;
+    if (host_.ChosenFiles().size() < 2) return;
+    if (LoadFailed) {
+      if (!host_.AskYesNo("Продолжить обработку других файлов?")) return;
+      LoadFailed = false;
+    }
+    if (ResizeFailed) {
+      if (!host_.AskYesNo("Ошибка изменения размера файла " + SourceFileName + "! \rПродолжить обработку других файлов?"))
+        return;
+      ResizeFailed = false;
+    }
+    ++k;
+    const Options& o = host_.GetOptions();
+    if (o.RzWithCifry || o.RzChPorNumber || o.RzChWordAddNumber || o.RzWithCifryCherez) ++SeqNumber;
+    if (o.RzWithCifryCherez) SeqNumber += StrToInt(o.RzEditCherez);
+  }
+}
+
+}  // namespace ravlo

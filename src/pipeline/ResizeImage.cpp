@@ -1,0 +1,7 @@
+#include "pipeline/Batch.h"
+
+namespace ravlo {
+
+void TBatch::ResizeImage() {}
+
+}  // namespace ravlo

@@ -1,0 +1,7 @@
+#include "pipeline/Batch.h"
+
+namespace ravlo {
+
+void TBatch::SaveResult() {}
+
+}  // namespace ravlo

@@ -1,0 +1,17 @@
+// The loading step's copy rule: a decoded image becomes a TBitmap whose depth follows the image's layout.
+#pragma once
+#include "platform/Bitmap.h"
+#include "readers/DecodedImage.h"
+
+namespace ravlo {
+
+// Index8 with an opaque palette: 8 bits with that palette; R5G6B5: 16 bits; R8G8B8: 24 bits;
+// A8R8G8B8 and X8R8G8B8: 32 bits. Other layouts are converted first, tested in this order: float, alpha
+// (including an Index8 palette with a translucent entry) -> A8R8G8B8; grey -> Index8 with 256 greys;
+// packed layouts under 8 bits per channel -> R5G6B5; anything else -> R8G8B8.
+TBitmap CopyToBitmap(const DecodedImage& image);
+
+// The layout conversion the copy rule uses (exposed for tests).
+DecodedImage ConvertLayout(const DecodedImage& image, Layout to);
+
+}  // namespace ravlo

@@ -1,0 +1,39 @@
+// One decoder per source format. Each takes the whole file's bytes and returns its first image (first
+// frame, page or layer) in the format's natural layout, or throws ImageError. None of them trusts a byte
+// of its input: every size is checked (platform/Limits.h) before anything is allocated.
+#pragma once
+#include "platform/Bitmap.h"
+#include "readers/DecodedImage.h"
+
+namespace ravlo {
+
+// Through maintained libraries.
+DecodedImage DecodeJpeg(Bytes data);      // libjpeg-turbo: grey, RGB, CMYK, YCCK
+DecodedImage DecodePng(Bytes data);       // libpng, natural layout
+DecodedImage DecodeGif(Bytes data);       // giflib: first frame composed on the logical screen
+DecodedImage DecodeTiff(Bytes data);      // libtiff: first page
+DecodedImage DecodeJpeg2000(Bytes data);  // OpenJPEG: JP2 file or bare code stream, by the magic bytes
+DecodedImage DecodeMng(Bytes data);       // libmng: first frame of an MNG or JNG file
+
+// Our own code.
+DecodedImage DecodeBmp(Bytes data);       // BMP/DIB: 1-32 bits, RLE4/RLE8, bit fields, OS/2, top-down
+DecodedImage DecodeTga(Bytes data);       // types 1, 2, 3, 9, 10, 11
+DecodedImage DecodePcx(Bytes data);       // 1, 4, 8 bits and 24-bit three-plane
+DecodedImage DecodePnm(Bytes data);       // PBM, PGM, PPM (plain and raw), PAM, PFM
+DecodedImage DecodeXpm(Bytes data);       // XPM 3 with X11 colour names
+DecodedImage DecodePsd(Bytes data);       // PSD/PDD merged image
+DecodedImage DecodeDds(Bytes data);       // uncompressed and DXT1/3/5
+
+// The loading step's own readers.
+// PNG with its alpha: A8R8G8B8, alpha 255 where the file has none; a tRNS key colour of a grey or RGB file
+// is not applied (see PngDecoder.cpp for indexed files).
+DecodedImage DecodePngWithAlpha(Bytes data);
+// An icon drawn with its mask onto a white 24-bit bitmap of its size (see IconReader.cpp for the choice
+// of image in a file with several).
+TBitmap DecodeIconOnWhite(Bytes data);
+// Photo CD: the 768 x 512 base image as R8G8B8, turned by the quarter turn the image pack records.
+DecodedImage DecodePcd(Bytes data);
+// Paint Shop Pro (version 5 and later): the composite image, else the visible raster layers merged.
+DecodedImage DecodePsp(Bytes data);
+
+}  // namespace ravlo

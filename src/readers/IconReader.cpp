@@ -1,0 +1,8 @@
+#include "platform/Error.h"
+#include "readers/Decoders.h"
+
+namespace ravlo {
+
+TBitmap DecodeIconOnWhite(Bytes) { throw ImageError("this format is not supported yet"); }
+
+}  // namespace ravlo

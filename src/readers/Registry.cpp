@@ -1,0 +1,202 @@
+#include "readers/Registry.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/Error.h"
+#include "platform/Limits.h"
+#include "readers/Decoders.h"
+
+namespace ravlo {
+
+namespace {
+
+bool Starts(Bytes h, std::initializer_list<uint8_t> sig) {
+  if (h.size() < sig.size()) return false;
+  return std::equal(sig.begin(), sig.end(), h.begin());
+}
+
+unsigned Le16(Bytes h, size_t at) { return h[at] | (h[at + 1] << 8); }
+unsigned Be16(Bytes h, size_t at) { return (h[at] << 8) | h[at + 1]; }
+uint32_t Le32(Bytes h, size_t at) { return Le16(h, at) | (uint32_t(Le16(h, at + 2)) << 16); }
+
+template <typename... T>
+bool OneOf(unsigned v, T... options) {
+  return ((v == static_cast<unsigned>(options)) || ...);
+}
+
+bool IsXpm(Bytes h) { return h.size() >= 9 && std::memcmp(h.data(), "/* XPM */", 9) == 0; }
+
+bool IsPcx(Bytes h) {
+  return h.size() >= 128 && h[0] == 10 && OneOf(h[1], 0, 2, 3, 4, 5) && OneOf(h[2], 0, 1) &&
+         OneOf(h[3], 1, 2, 4, 8) && OneOf(h[65], 1, 3, 4) && OneOf(Le16(h, 68), 1, 2);
+}
+
+bool IsPsd(Bytes h) { return h.size() >= 26 && std::memcmp(h.data(), "8BPS", 4) == 0 && Be16(h, 4) == 1; }
+
+bool IsTiff(Bytes h) { return Starts(h, {0x4D, 0x4D, 0x00, 0x2A}) || Starts(h, {0x49, 0x49, 0x2A, 0x00}); }
+
+bool IsJpeg2000(Bytes h) {
+  if (h.size() < 8) return false;
+  return Starts(h, {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20}) || Starts(h, {0xFF, 0x4F, 0xFF, 0x51});
+}
+
+bool IsNetpbm(Bytes h, char a, char b) {
+  return h.size() >= 3 && h[0] == 'P' && (h[1] == a || h[1] == b) && OneOf(h[2], '\t', '\n', '\r', ' ');
+}
+bool IsPbm(Bytes h) { return IsNetpbm(h, '1', '4'); }
+bool IsPgm(Bytes h) { return IsNetpbm(h, '2', '5'); }
+bool IsPpm(Bytes h) { return IsNetpbm(h, '3', '6'); }
+bool IsPam(Bytes h) { return IsNetpbm(h, '7', '7'); }
+bool IsPfm(Bytes h) { return IsNetpbm(h, 'F', 'f'); }
+
+bool IsTga(Bytes h) {
+  return h.size() >= 18 && OneOf(h[2], 0, 1, 2, 3, 9, 10, 11) && OneOf(h[16], 1, 8, 15, 16, 24, 32) &&
+         OneOf(h[7], 0, 16, 24, 32);
+}
+
+bool IsDds(Bytes h) { return h.size() >= 128 && std::memcmp(h.data(), "DDS ", 4) == 0 && (Le32(h, 108) & 0x1000); }
+
+bool IsGif(Bytes h) {
+  return h.size() >= 13 && std::memcmp(h.data(), "GIF", 3) == 0 &&
+         (std::memcmp(h.data() + 3, "87a", 3) == 0 || std::memcmp(h.data() + 3, "89a", 3) == 0);
+}
+
+bool IsJpeg(Bytes h) { return h.size() >= 10 && h[0] == 0xFF && h[1] == 0xD8; }
+bool IsPng(Bytes h) { return Starts(h, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
+bool IsMng(Bytes h) { return Starts(h, {0x8A, 0x4D, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
+bool IsJng(Bytes h) { return Starts(h, {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
+bool IsBmp(Bytes h) { return h.size() >= 14 && Le16(h, 0) == 19778; }
+
+std::vector<std::string> SplitMasks(const std::string& text) {
+  std::vector<std::string> masks;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t b = piece.find_first_not_of(" \t"), e = piece.find_last_not_of(" \t");
+    masks.push_back(b == std::string::npos ? std::string() : piece.substr(b, e - b + 1));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return masks;
+}
+
+FormatEntry Entry(const char* name, const char* masks, bool (*test)(Bytes), DecodedImage (*decode)(Bytes)) {
+  return FormatEntry{name, SplitMasks(masks), test, decode};
+}
+
+// The probe never needs more than the first 128 bytes.
+constexpr size_t kHeadBytes = 128;
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::string FormatEntry::DefaultExtension() const {
+  const std::string& m = masks.front();
+  return m.rfind("*.", 0) == 0 ? m.substr(2) : m;
+}
+
+const std::vector<FormatEntry>& FormatRegistry() {
+  static const std::vector<FormatEntry> registry = {
+      Entry("X Window Pixmap", "*.xpm", IsXpm, DecodeXpm),
+      Entry("ZSoft Paintbrush Image", "*.pcx", IsPcx, DecodePcx),
+      Entry("Photoshop Image", "*.psd,*.pdd", IsPsd, DecodePsd),
+      Entry("Tagged Image File Format", "*.tif,*.tiff", IsTiff, DecodeTiff),
+      Entry("JPEG 2000 Image", "*.jp2,*.j2k,*.j2c,*.jpx,*.jpc", IsJpeg2000, DecodeJpeg2000),
+      Entry("Portable Bit Map", "*.pbm", IsPbm, DecodePnm),
+      Entry("Portable Gray Map", "*.pgm", IsPgm, DecodePnm),
+      Entry("Portable Pixel Map", "*.ppm", IsPpm, DecodePnm),
+      Entry("Portable Arbitrary Map", "*.pam", IsPam, DecodePnm),
+      Entry("Portable Float Map", "*.pfm", IsPfm, DecodePnm),
+      Entry("Truevision Targa Image", "*.tga", IsTga, DecodeTga),
+      Entry("DirectDraw Surface", "*.dds", IsDds, DecodeDds),
+      Entry("Graphics Interchange Format", "*.gif", IsGif, DecodeGif),
+      Entry("Joint Photographic Experts Group Image", "*.jpg,*.jpeg,*.jfif,*.jpe,*.jif", IsJpeg, DecodeJpeg),
+      Entry("Portable Network Graphics", "*.png", IsPng, DecodePng),
+      Entry("Multiple Network Graphics", "*.mng", IsMng, DecodeMng),
+      Entry("JPEG Network Graphics", "*.jng", IsJng, DecodeMng),
+      Entry("Windows Bitmap Image", "*.bmp,*.dib", IsBmp, DecodeBmp),
+  };
+  return registry;
+}
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  // Iterative wildcard matching with one backtrack point for the last "*".
+  size_t n = 0, m = 0, star = std::string::npos, resume = 0;
+  auto up = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || (mask[m] != '*' && up(mask[m]) == up(name[n])))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (star != std::string::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head) {
+  const std::string name = BaseName(file_name);
+  for (const FormatEntry& e : FormatRegistry()) {
+    for (const std::string& mask : e.masks) {
+      if (MatchesMask(name, mask)) {
+        if (e.accepts(head)) return &e;
+        break;
+      }
+    }
+  }
+  for (const FormatEntry& e : FormatRegistry())
+    if (e.accepts(head)) return &e;
+  return nullptr;
+}
+
+std::string ProbeFormat(const std::string& path) {
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return "";
+  uint8_t head[kHeadBytes];
+  size_t got = std::fread(head, 1, sizeof head, f.get());
+  const FormatEntry* e = ChooseFormat(path, Bytes(head, got));
+  return e ? e->DefaultExtension() : "";
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) throw ImageError("cannot open " + path);
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
+    CheckByteCount(static_cast<int64_t>(data.size() + got));
+    data.insert(data.end(), buf, buf + got);
+  }
+  if (std::ferror(f.get())) throw ImageError("cannot read " + path);
+  return data;
+}
+
+DecodedImage LoadFirstImage(const std::string& path) {
+  std::vector<uint8_t> data = ReadWholeFile(path);
+  Bytes all(data);
+  const FormatEntry* e = ChooseFormat(path, all.first(std::min(all.size(), kHeadBytes)));
+  if (!e) throw ImageError(path + ": no format recognises this file");
+  return e->decode(all);
+}
+
+}  // namespace ravlo

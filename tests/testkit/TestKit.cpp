@@ -1,0 +1,151 @@
+#include "testkit/TestKit.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ravlo::test {
+
+namespace fs = std::filesystem;
+
+fs::path SourceDir() { return RAVLO_SOURCE_DIR; }
+fs::path TestData() { return RAVLO_TEST_DATA; }
+fs::path Corpora() { return RAVLO_CORPORA; }
+fs::path BenchPhotos() { return RAVLO_BENCH_PHOTOS; }
+std::string BatchExe() { return RAVLO_BATCH_EXE; }
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (;;) {
+    path_ = fs::temp_directory_path() / ("ravlo-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+    if (fs::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Folders a test made read-only must become writable again before they can be removed.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string Quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+CommandResult Run(const std::string& command_line, bool merge_stderr) {
+  CommandResult r;
+  std::string cmd = command_line + (merge_stderr ? " 2>&1" : "") + " </dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 65536> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(pipe);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool HaveTool(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+namespace {
+// Reads the next header token of a netpbm file, skipping blanks and comments.
+std::string Token(const std::vector<uint8_t>& b, size_t& pos) {
+  for (;;) {
+    while (pos < b.size() && isspace(b[pos])) ++pos;
+    if (pos < b.size() && b[pos] == '#') {
+      while (pos < b.size() && b[pos] != '\n') ++pos;
+      continue;
+    }
+    break;
+  }
+  std::string t;
+  while (pos < b.size() && !isspace(b[pos])) t += static_cast<char>(b[pos++]);
+  return t;
+}
+}  // namespace
+
+Raster ReadNetpbm(const std::vector<uint8_t>& b) {
+  Raster r;
+  size_t pos = 0;
+  std::string magic = Token(b, pos);
+  int maxval = 255;
+  if (magic == "P7") {
+    for (;;) {
+      std::string key = Token(b, pos);
+      if (key == "ENDHDR") break;
+      if (key.empty()) throw std::runtime_error("bad PAM header");
+      std::string val = Token(b, pos);
+      if (key == "WIDTH") r.width = std::stoi(val);
+      else if (key == "HEIGHT") r.height = std::stoi(val);
+      else if (key == "DEPTH") r.channels = std::stoi(val);
+      else if (key == "MAXVAL") maxval = std::stoi(val);
+    }
+  } else if (magic == "P6" || magic == "P5") {
+    r.width = std::stoi(Token(b, pos));
+    r.height = std::stoi(Token(b, pos));
+    maxval = std::stoi(Token(b, pos));
+    r.channels = magic == "P6" ? 3 : 1;
+  } else {
+    throw std::runtime_error("not a binary netpbm file: " + magic);
+  }
+  ++pos;  // the single blank after the header
+  size_t samples = static_cast<size_t>(r.width) * r.height * r.channels;
+  r.pixels.resize(samples);
+  const int bytes = maxval > 255 ? 2 : 1;
+  if (pos + samples * bytes > b.size()) throw std::runtime_error("short netpbm file");
+  for (size_t i = 0; i < samples; ++i) {
+    unsigned v = bytes == 2 ? (b[pos + 2 * i] << 8 | b[pos + 2 * i + 1]) : b[pos + i];
+    r.pixels[i] = static_cast<uint8_t>(maxval == 255 ? v : (v * 255 + maxval / 2) / maxval);
+  }
+  return r;
+}
+
+Raster DecodeWithImageMagick(const fs::path& file, bool keep_alpha) {
+  TempDir tmp;
+  fs::path out = tmp / "out.pam";
+  std::string cmd = "/usr/bin/convert " + Quote(file.string() + "[0]") + " -depth 8 " +
+                    (keep_alpha ? "-alpha on -type TrueColorAlpha " : "-alpha off -type TrueColor ") +
+                    Quote("pam:" + out.string());
+  CommandResult r = Run(cmd, true);
+  if (r.exit_code != 0) throw std::runtime_error("ImageMagick failed: " + r.out);
+  return ReadNetpbm(ReadFile(out));
+}
+
+Raster DecodeWithPillow(const fs::path& file, bool keep_alpha) {
+  TempDir tmp;
+  fs::path out = tmp / "out.pam";
+  std::string script = std::string("import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.seek(0); ") +
+                       "im = im.convert('" + (keep_alpha ? "RGBA" : "RGB") + "'); " +
+                       "w, h = im.size; d = " + (keep_alpha ? "4" : "3") + "; " +
+                       "f = open(sys.argv[2], 'wb'); " +
+                       "f.write(b'P7\\nWIDTH %d\\nHEIGHT %d\\nDEPTH %d\\nMAXVAL 255\\nENDHDR\\n' % (w, h, d)); " +
+                       "f.write(im.tobytes()); f.close()";
+  CommandResult r = Run("/usr/bin/python3 -c " + Quote(script) + " " + Quote(file.string()) + " " + Quote(out.string()), true);
+  if (r.exit_code != 0) throw std::runtime_error("Pillow failed: " + r.out);
+  return ReadNetpbm(ReadFile(out));
+}
+
+}  // namespace ravlo::test

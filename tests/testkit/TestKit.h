@@ -1,0 +1,54 @@
+// Helpers shared by the test programs: fixture paths, temporary folders, running the oracles.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ravlo::test {
+
+std::filesystem::path SourceDir();
+std::filesystem::path TestData();       // tests/data
+std::filesystem::path Corpora();        // ../shared/corpora
+std::filesystem::path BenchPhotos();    // ../shared/bench-photos
+std::string BatchExe();                 // the built ravlo-batch
+
+// A fresh empty folder, removed when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+
+struct CommandResult {
+  int exit_code = -1;
+  std::string out;  // standard output (standard error is appended when merge_stderr)
+};
+// Runs a shell command line; the caller quotes its arguments (see Quote).
+CommandResult Run(const std::string& command_line, bool merge_stderr = false);
+std::string Quote(const std::string& arg);
+
+// True when the program exists on this machine (tests that need an oracle skip without it).
+bool HaveTool(const std::string& path);
+
+// An 8-bit RGB or RGBA raster read from a PAM/PPM/PGM file (as the netpbm tools and our --dump write).
+struct Raster {
+  int width = 0, height = 0, channels = 0;  // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
+  std::vector<uint8_t> pixels;              // rows top to bottom, channels interleaved
+};
+Raster ReadNetpbm(const std::vector<uint8_t>& bytes);
+// Decodes any file with Debian's ImageMagick or Pillow into RGB(A) 8-bit pixels.
+Raster DecodeWithImageMagick(const std::filesystem::path& file, bool keep_alpha = false);
+Raster DecodeWithPillow(const std::filesystem::path& file, bool keep_alpha = false);
+
+}  // namespace ravlo::test
