@@ -1,0 +1,7 @@
+#include "encoders/Writers.h"
+
+namespace ravlo {
+
+FileBytes EncodeIcon(const TBitmap&) { throw ImageError("this output format is not supported yet"); }
+
+}  // namespace ravlo
