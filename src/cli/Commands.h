@@ -8,5 +8,6 @@ namespace ravlo::cli {
 
 int Probe(const std::vector<std::string>& args);
 int Inspect(const std::vector<std::string>& args);
+int Convert(const std::vector<std::string>& args);
 
 }  // namespace ravlo::cli

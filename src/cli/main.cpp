@@ -15,6 +15,8 @@ void Usage(FILE* to) {
       "Commands:\n"
       "  probe FILE...                 print the format each file's content is recognised as\n"
       "  inspect FILE [--dump OUT.pam] load FILE as a batch would; print WIDTHxHEIGHT BITS\n"
+      "  convert [OPTIONS] --out DIR FILE...\n"
+      "                                convert files as the window's Start button does\n"
       "\n"
       "Run 'ravlo-batch COMMAND --help' for the options of one command.\n",
       to);
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "probe") return ravlo::cli::Probe(args);
   if (cmd == "inspect") return ravlo::cli::Inspect(args);
+  if (cmd == "convert") return ravlo::cli::Convert(args);
   std::fprintf(stderr, "ravlo-batch: unknown command '%s'\n\n", cmd.c_str());
   Usage(stderr);
   return 2;

@@ -42,6 +42,12 @@ class TBatch {
   // The last file written by SaveResult ("" when the current file was not written); front ends report it.
   std::string LastWrittenFile;
 
+  // For front ends that go on after a failure that escaped the batch: ProcessFiles begins at this index of
+  // the chosen files; the files before it are not touched but use up their running numbers as if converted.
+  size_t FirstFile = 0;
+  // The index of the file the batch is at (in the chosen files), -1 before the first.
+  int CurrentFile = -1;
+
   BatchHost& Host() { return host_; }
 
  private:

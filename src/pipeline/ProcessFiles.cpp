@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "pipeline/Batch.h"
+#include "pipeline/OutputName.h"
 
 namespace ravlo {
 
@@ -32,12 +33,18 @@ void TBatch::ProcessFiles() {
     if (o.RzWithCifry) SeqNumber = StrToInt(o.RzEditStartCifry);
     if (o.RzWithCifryCherez) SeqNumber = StrToInt(o.RzEditStartCyfryCherez);
   }
-  for (size_t i = 0; i < host_.ChosenFiles().size(); ++i) {
+  for (size_t i = 0; i < FirstFile; ++i) {
+    ++k;
+    SeqNumber = NextSeqNumber(host_.GetOptions(), SeqNumber);
+  }
+  CurrentFile = -1;
+  for (size_t i = FirstFile; i < host_.ChosenFiles().size(); ++i) {
     if (StopRequested) return;
     const std::vector<std::string> files = host_.ChosenFiles();
     if (i >= files.size()) return;
     const int n = static_cast<int>(files.size());
     FileStepGuard guard{*this};
+    CurrentFile = static_cast<int>(i);
     LastWrittenFile.clear();
     host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
     SourceExt = ExtensionOf(files[i]);
@@ -77,9 +84,7 @@ void TBatch::ProcessFiles() {
       ResizeFailed = false;
     }
     ++k;
-    const Options& o = host_.GetOptions();
-    if (o.RzWithCifry || o.RzChPorNumber || o.RzChWordAddNumber || o.RzWithCifryCherez) ++SeqNumber;
-    if (o.RzWithCifryCherez) SeqNumber += StrToInt(o.RzEditCherez);
+    SeqNumber = NextSeqNumber(host_.GetOptions(), SeqNumber);
   }
 }
 

@@ -1,0 +1,72 @@
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ravlo {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+[[noreturn]] void Fail(const std::string& path, int err) {
+  throw FileWriteError("cannot write " + path + ": " + std::strerror(err));
+}
+
+// A new, empty temporary file in folder, created exclusively (so never an existing file) with the usual
+// permissions of a new file.
+int CreateTemporary(const std::string& folder, std::string& temp_path) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ".ravlo-";
+    for (int i = 0; i < 10; ++i) name += kDigits[rng() % (sizeof kDigits - 1)];
+    temp_path = (folder == "/" ? "" : folder) + "/" + name + ".tmp";
+    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::string folder = FolderOf(path);
+  std::string temp;
+  const int fd = CreateTemporary(folder, temp);
+  if (fd < 0) Fail(path, errno);
+
+  int err = 0;
+  size_t done = 0;
+  while (err == 0 && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else if (n < 0 && errno != EINTR) err = errno;
+    else if (n == 0) err = EIO;
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    Fail(path, err);
+  }
+  // Make the new name itself durable; a folder that cannot be synced changes nothing about the file.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace ravlo

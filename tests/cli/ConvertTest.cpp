@@ -1,0 +1,152 @@
+// ravlo-batch convert end to end: usage, the summary and exit status, --set and the settings file,
+// --overwrite, and a whole conversion read back by an independent decoder.
+#include <gtest/gtest.h>
+
+#include "pipeline/SettingsRecord.h"
+#include "testkit/TestKit.h"
+
+namespace ravlo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Quote;
+
+test::CommandResult Convert(const std::string& args, bool merge_stderr = true) {
+  return test::Run(Quote(test::BatchExe()) + " convert " + args, merge_stderr);
+}
+
+// Files that no reader takes: their image is empty, so writing them fails after naming and the question.
+struct Sources {
+  test::TempDir dir;
+  fs::path out;
+  std::string a, b;
+  Sources() : out(dir / "out") {
+    fs::create_directory(out);
+    test::WriteFile(dir / "a.xyz", {1});
+    test::WriteFile(dir / "b.xyz", {2});
+    a = Quote((dir / "a.xyz").string());
+    b = Quote((dir / "b.xyz").string());
+  }
+  std::string Out() const { return "--out " + Quote(out.string()) + " --size keep "; }
+};
+
+TEST(Convert, BadUsageExitsWithTwo) {
+  Sources s;
+  test::WriteFile(s.dir / "short.dat", std::vector<uint8_t>(100, 0));
+  const std::string cases[] = {
+      s.a,                                                         // no --out
+      "--out " + Quote((s.dir / "none").string()) + " " + s.a,     // no such folder
+      s.Out(),                                                     // no files
+      s.Out() + "--set NoSuchControl=1 " + s.a,
+      s.Out() + "--set RzTrackBarJPG=101 " + s.a,
+      s.Out() + "--set RzChSizePix " + s.a,
+      s.Out() + "--format webp " + s.a,
+      s.Out() + "--overwrite maybe " + s.a,
+      s.Out() + "--settings " + Quote((s.dir / "missing.dat").string()) + " " + s.a,
+      s.Out() + "--settings " + Quote((s.dir / "short.dat").string()) + " " + s.a,
+      s.Out() + "--name number:x " + s.a,
+      s.Out() + "--set RzAddTrumb=0 " + s.a,                       // no name rule left
+      s.Out() + "--set RzWithCifry=1 --set RzEditStartCifry=2.5 " + s.a,
+      s.Out() + "--bogus " + s.a,
+  };
+  for (const std::string& args : cases) {
+    const test::CommandResult r = Convert(args);
+    EXPECT_EQ(r.exit_code, 2) << args << "\n" << r.out;
+    EXPECT_NE(r.out.find("ravlo-batch convert: "), std::string::npos) << r.out;
+  }
+  EXPECT_TRUE(fs::is_empty(s.out));
+  const test::CommandResult help = Convert("--help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--overwrite"), std::string::npos);
+}
+
+// Every file is reported with its reason; a failure does not end the batch, and the running numbers go on.
+TEST(Convert, FailuresAreReportedAndTheBatchGoesOn) {
+  Sources s;
+  const std::string o = s.out.string();
+  test::CommandResult r = Convert(s.Out() + "--name number:7 --set RzPageControl1=7 " + s.a + " " + s.b);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("failed   " + (s.dir / "a.xyz").string() + ": cannot write " + o + "/7.tif"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("failed   " + (s.dir / "b.xyz").string() + ": cannot write " + o + "/8.tif"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 written, 0 skipped, 2 failed"), std::string::npos) << r.out;
+
+  r = Convert(s.Out() + "--stop-on-failure " + s.a + " " + s.b);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("skipped  " + (s.dir / "b.xyz").string() + ": not converted"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 written, 1 skipped, 1 failed"), std::string::npos) << r.out;
+
+  // A word that would lead out of the destination folder is refused, and nothing lands outside it.
+  r = Convert(s.Out() + "--name word:../up " + s.a);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("not a plain file name"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(s.dir / "up_1.jpg"));
+  EXPECT_TRUE(fs::is_empty(s.out));
+}
+
+TEST(Convert, SettingsFileThenSetInOrder) {
+  Sources s;
+  Options o;
+  o.FormatPage = kPageTif;
+  o.RzAddTrumb = false;
+  o.RzNoChName = true;
+  const std::string settings = (s.dir / "Settings.dat").string();
+  SaveSettingsFile(settings, o);
+  test::CommandResult r = Convert(s.Out() + "--settings " + Quote(settings) + " " + s.a);
+  EXPECT_NE(r.out.find("/a.tif"), std::string::npos) << r.out;
+  r = Convert(s.Out() + "--settings " + Quote(settings) + " --set FormFormat.RzPageControl1=8 --format jp2 " + s.a);
+  EXPECT_NE(r.out.find("/a.jp2"), std::string::npos) << r.out;
+}
+
+TEST(Convert, ExistingFilesFollowOverwrite) {
+  Sources s;
+  const fs::path existing = s.out / "a_thumb.jpg";
+  test::WriteFile(existing, {1, 2, 3});
+  struct Case { std::string flags, stdin_text, outcome; };
+  const Case cases[] = {
+      {"", "", "skipped  " + (s.dir / "a.xyz").string() + ": " + existing.string() + " exists and was kept"},
+      {"--overwrite no", "", "exists and was kept"},
+      {"--overwrite ask", "n\n", "exists and was kept"},
+      {"--overwrite ask", "", "exists and was kept"},  // no answer is no
+      // Replacing is tried; the empty image cannot be written, and the existing file stays whole.
+      {"--overwrite ask", "y\n", "failed   "},
+      {"--overwrite yes", "", "failed   "},
+  };
+  for (const Case& c : cases) {
+    const std::string command = "printf " + Quote(c.stdin_text) + " | " + Quote(test::BatchExe()) + " convert " +
+                                s.Out() + c.flags + " " + s.a;
+    const test::CommandResult r = test::Run("sh -c " + Quote(command), true);
+    EXPECT_EQ(r.exit_code, 1) << c.flags;
+    EXPECT_NE(r.out.find(c.outcome), std::string::npos) << c.flags << " answering " << c.stdin_text << "\n" << r.out;
+    EXPECT_EQ(test::ReadFile(existing), (std::vector<uint8_t>{1, 2, 3}));
+  }
+}
+
+// A real conversion: needs a reader for the source; until one is built in, the test says so and stops.
+TEST(Convert, ConvertsFilesThatAnIndependentDecoderReadsBack) {
+  if (!test::HaveTool("/usr/bin/convert")) GTEST_SKIP() << "no ImageMagick";
+  test::TempDir dir;
+  const fs::path src = dir / "pic.bmp", out = dir / "out";
+  fs::create_directory(out);
+  test::CommandResult made = test::Run("/usr/bin/convert -size 24x16 gradient:red-blue -type TrueColor " +
+                                       Quote("bmp3:" + src.string()), true);
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  const test::CommandResult loads = test::Run(Quote(test::BatchExe()) + " inspect " + Quote(src.string()), true);
+  if (loads.exit_code != 0) GTEST_SKIP() << "no BMP reader in this build yet: " << loads.out;
+
+  const test::CommandResult r =
+      Convert("--out " + Quote(out.string()) + " --size keep --format tif --name keep " + Quote(src.string()));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("1 written, 0 skipped, 0 failed"), std::string::npos) << r.out;
+  const test::Raster expected = test::DecodeWithPillow(src), got = test::DecodeWithPillow(out / "pic.tif");
+  EXPECT_EQ(got.width, 24);
+  EXPECT_EQ(got.pixels, expected.pixels);
+
+  // Again: the file exists now and is kept.
+  const test::CommandResult again =
+      Convert("--out " + Quote(out.string()) + " --size keep --format tif --name keep " + Quote(src.string()));
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.out.find("0 written, 1 skipped, 0 failed"), std::string::npos) << again.out;
+}
+
+}  // namespace
+}  // namespace ravlo

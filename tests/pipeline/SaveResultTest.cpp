@@ -1,0 +1,296 @@
+// The save step through a scripted host: formats and names, the existing-file rule, the conversions before
+// the writers, the GIF options, refusals and failures; and a batch that resumes after a failure.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "encoders/Writers.h"
+#include "pipeline/Batch.h"
+#include "pipeline/OutputName.h"
+#include "testkit/TestKit.h"
+
+namespace ravlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptedHost : public BatchHost {
+ public:
+  Options options;
+  std::vector<std::string> files;
+  std::string dest;
+  std::function<bool(const std::string&)> answer_replace = [](const std::string&) -> bool {
+    ADD_FAILURE() << "unexpected overwrite question";
+    return false;
+  };
+  std::vector<std::string> asked, messages;
+  int pending_message_calls = 0;
+
+  const Options& GetOptions() override { return options; }
+  std::vector<std::string> ChosenFiles() override { return files; }
+  std::string DestinationFolder() override { return dest; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string&) override { return true; }
+  bool AskReplace(const std::string& path) override {
+    asked.push_back(path);
+    return answer_replace(path);
+  }
+  void ShowLogoSizeNotice() override {}
+  void SetProgress(int) override {}
+  void ProcessMessages() override { ++pending_message_calls; }
+};
+
+TBitmap Colourful(int w, int h) {
+  TBitmap b(w, h, PixelFormat::pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, MakeColor(static_cast<uint8_t>(x * 37), static_cast<uint8_t>(y * 53), static_cast<uint8_t>((x + y) * 11)));
+  return b;
+}
+
+struct Fixture {
+  test::TempDir dir;
+  ScriptedHost host;
+  TBatch batch{host};
+  Fixture(int page, const std::string& source = "/in/photo.png") {
+    host.dest = dir.path().string();
+    host.options.FormatPage = page;
+    batch.SourceFileName = source;
+    batch.SourceExt = ExtensionOf(source);
+    batch.WorkBitmap = std::make_unique<TBitmap>(Colourful(32, 32));
+  }
+};
+
+// Runs the save step; a writer that has not landed yet (its placeholder refuses every image) is tolerated,
+// so that the conversions before it can still be checked. Returns true when the file was written.
+bool SaveAllowingPlaceholders(TBatch& batch) {
+  try {
+    batch.SaveResult();
+  } catch (const BatchError& e) {
+    if (std::string(e.what()).find("not supported yet") == std::string::npos) throw;
+    return false;
+  }
+  return !batch.LastWrittenFile.empty();
+}
+
+TEST(SaveResult, WritesTheActivePageUnderItsName) {
+  struct Case { int page; std::string name; std::string magic; };
+  const Case cases[] = {
+      {kPageJpg, "photo_thumb.jpg", "\xFF\xD8"},
+      {kPageTif, "photo_thumb.tif", "II*"},
+      {kPageEmf, "photo_thumb.emf", std::string("\x01\0\0\0", 4)},
+      {kPageJpeg2000, "photo_thumb.jp2", std::string("\0\0\0\x0CjP  ", 8)},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.page);
+    f.batch.SaveResult();
+    const fs::path expected = f.dir / c.name;
+    EXPECT_EQ(f.batch.LastWrittenFile, expected.string());
+    ASSERT_TRUE(fs::exists(expected)) << c.name;
+    const std::vector<uint8_t> bytes = test::ReadFile(expected);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(c.magic.size())), c.magic) << c.name;
+    EXPECT_EQ(f.host.pending_message_calls, 10) << "one after each format test";
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(SaveResult, NoActivePageWritesNothing) {
+  Fixture f(-1);
+  f.batch.SaveResult();
+  EXPECT_TRUE(f.batch.LastWrittenFile.empty());
+  EXPECT_TRUE(fs::is_empty(f.dir.path()));
+}
+
+// The box is read before the question: ticking it and answering No skips this file, and every later
+// existing file of the batch is replaced without a question.
+TEST(SaveResult, ExistingFilesFollowTheOverwriteQuestion) {
+  Fixture f(kPageEmf);
+  for (const char* n : {"a_thumb.emf", "b_thumb.emf", "c_thumb.emf"}) test::WriteFile(f.dir / n, {1});
+  f.host.answer_replace = [&](const std::string&) {
+    f.host.options.RzCheckBoxWarning = true;
+    return false;
+  };
+  for (const char* src : {"/in/a.png", "/in/b.png", "/in/c.png"}) {
+    f.batch.SourceFileName = src;
+    f.batch.LastWrittenFile.clear();
+    f.batch.SaveResult();
+  }
+  EXPECT_EQ(f.host.asked, std::vector<std::string>{(f.dir / "a_thumb.emf").string()});
+  EXPECT_EQ(test::ReadFile(f.dir / "a_thumb.emf"), std::vector<uint8_t>{1});
+  EXPECT_GT(fs::file_size(f.dir / "b_thumb.emf"), 1u);
+  EXPECT_GT(fs::file_size(f.dir / "c_thumb.emf"), 1u);
+
+  // Without the box: asked once per existing file, written only after Yes.
+  Fixture g(kPageEmf);
+  test::WriteFile(g.dir / "photo_thumb.emf", {1});
+  g.host.answer_replace = [](const std::string&) { return false; };
+  g.batch.SaveResult();
+  EXPECT_TRUE(g.batch.LastWrittenFile.empty());
+  EXPECT_EQ(test::ReadFile(g.dir / "photo_thumb.emf"), std::vector<uint8_t>{1});
+  g.host.answer_replace = [](const std::string&) { return true; };
+  g.batch.SaveResult();
+  EXPECT_EQ(g.host.asked.size(), 2u);
+  EXPECT_GT(fs::file_size(g.dir / "photo_thumb.emf"), 1u);
+}
+
+std::set<TColor> ColoursOf(const TBitmap& b) {
+  std::set<TColor> colours;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) colours.insert(b.GetPixel(x, y));
+  return colours;
+}
+
+// BMP converts the working image itself to the chosen depth (1 and 4 bits then widened to 8 bits with the
+// halftone palette); TGA converts a copy; ICO converts the working image to 4 or 8 bits.
+TEST(SaveResult, ReducesTheImageForBmpTgaAndIco) {
+  struct Case { int page; bool Options::*button; PixelFormat work_after; int file_bits; const Palette* colours; };
+  const Case cases[] = {
+      {kPageBmp, &Options::RzRadioButtonBMP1bit, PixelFormat::pf8bit, 8, &BlackWhitePalette()},
+      {kPageBmp, &Options::RzRadioButtonBMP4bits, PixelFormat::pf8bit, 8, &SystemPalette16()},
+      {kPageBmp, &Options::RzRadioButtonBMP8bits, PixelFormat::pf8bit, 8, &HalftonePalette()},
+      {kPageBmp, &Options::RzRadioButtonBMP16bits, PixelFormat::pf15bit, 16, nullptr},
+      {kPageBmp, &Options::RzRadioButtonBMP32bits, PixelFormat::pf32bit, 32, nullptr},
+      {kPageTga, &Options::RzRadioButtonTGA1bit, PixelFormat::pf24bit, 8, nullptr},
+      {kPageTga, &Options::RzRadioButtonTGA16bit, PixelFormat::pf24bit, 16, nullptr},
+      {kPageIco, &Options::RzRadioButton16Colors, PixelFormat::pf4bit, 0, &SystemPalette16()},
+      {kPageIco, &Options::RzRadioButton256Colors, PixelFormat::pf8bit, 0, &HalftonePalette()},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.page);
+    Options& o = f.host.options;
+    o.RzRadioButtonBMP24bits = o.RzRadioButtonTGA24bit = o.RzRadioButton256Colors = false;
+    o.*c.button = true;
+    const bool written = SaveAllowingPlaceholders(f.batch);
+    SCOPED_TRACE("page " + std::to_string(c.page) + " to " + std::to_string(c.file_bits) + " bits");
+    EXPECT_EQ(f.batch.WorkBitmap->GetPixelFormat(), c.work_after);
+    if (c.colours) {
+      std::set<TColor> allowed;
+      for (const PaletteEntry& e : *c.colours) allowed.insert(MakeColor(e.r, e.g, e.b));
+      for (TColor colour : ColoursOf(*f.batch.WorkBitmap)) EXPECT_TRUE(allowed.count(colour)) << std::hex << colour;
+    }
+    if (written && c.file_bits) {
+      const std::vector<uint8_t> file = test::ReadFile(f.batch.LastWrittenFile);
+      const int bits = c.page == kPageBmp ? file.at(28) : file.at(16);
+      EXPECT_EQ(bits, c.file_bits);
+    }
+  }
+}
+
+TEST(SaveResult, GifListsMapToTheWriterOptions) {
+  struct Case { int reduction, dither, compr; PaletteKind kind; DitherAlgorithm algo; GifEncodingMethod method; };
+  const Case cases[] = {
+      {6, 5, 0, PaletteKind::OptimizedWithSystem256, DitherAlgorithm::Burkes, GifEncodingMethod::LZW},
+      {0, 6, 1, PaletteKind::SystemPalette20, DitherAlgorithm::Nearest, GifEncodingMethod::RLE},
+      {5, 0, 0, PaletteKind::Netscape216, DitherAlgorithm::FloydSteinberg, GifEncodingMethod::LZW},
+      {3, 3, 1, PaletteKind::BlackAndWhite, DitherAlgorithm::JarvisJudiceNinke, GifEncodingMethod::RLE},
+      // Indexes outside the lists leave the values in force (those of the case before).
+      {-1, 7, 2, PaletteKind::BlackAndWhite, DitherAlgorithm::JarvisJudiceNinke, GifEncodingMethod::RLE},
+  };
+  for (const Case& c : cases) {
+    Fixture f(kPageGif);
+    f.host.options.RzComboBoxGIFReduction = c.reduction;
+    f.host.options.RzComboBoxGIFDither = c.dither;
+    f.host.options.RzComboBoxGIFCompr = c.compr;
+    SaveAllowingPlaceholders(f.batch);
+    EXPECT_EQ(GifWriteDefaults().palette_kind, c.kind) << c.reduction;
+    EXPECT_EQ(GifWriteDefaults().dither, c.algo) << c.dither;
+    EXPECT_EQ(GifWriteDefaults().encoding, c.method) << c.compr;
+  }
+  GifWriteDefaults() = GifSettings{};
+}
+
+TEST(SaveResult, IconRefusalIsToldAndTheBatchGoesOn) {
+  try {
+    EncodeIcon(TBitmap(32, 32, PixelFormat::pf8bit));
+  } catch (const WriterRefusal&) {
+  } catch (const ImageError&) {
+    GTEST_SKIP() << "the icon writer has not landed";
+  }
+  Fixture f(kPageIco);
+  f.batch.WorkBitmap = std::make_unique<TBitmap>(Colourful(33, 32));
+  EXPECT_NO_THROW(f.batch.SaveResult());
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{"Исходный рисунок не 32х32"});
+  EXPECT_TRUE(f.batch.LastWrittenFile.empty());
+  EXPECT_TRUE(fs::is_empty(f.dir.path()));
+}
+
+// A writer's failure and a write error leave as a BatchError that names the file; nothing is left behind and
+// an existing file stays as it was.
+TEST(SaveResult, FailuresNameTheFileAndKeepWhatExists) {
+  {
+    Fixture f(kPageJpg);
+    f.batch.WorkBitmap = std::make_unique<TBitmap>();  // an empty image: the writer refuses it
+    test::WriteFile(f.dir / "photo_thumb.jpg", {1, 2});
+    f.host.answer_replace = [](const std::string&) { return true; };
+    try {
+      f.batch.SaveResult();
+      ADD_FAILURE() << "an empty image was written";
+    } catch (const BatchError& e) {
+      EXPECT_NE(std::string(e.what()).find((f.dir / "photo_thumb.jpg").string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::ReadFile(f.dir / "photo_thumb.jpg"), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path()), fs::directory_iterator()), 1);
+  }
+  {
+    Fixture f(kPageTif);
+    test::WriteFile(f.dir / "plain", {1});
+    f.host.dest = (f.dir / "plain").string();  // a file, not a folder: the write fails
+    try {
+      f.batch.SaveResult();
+      ADD_FAILURE() << "written into a file";
+    } catch (const BatchError& e) {
+      EXPECT_NE(std::string(e.what()).find("plain/photo_thumb.tif"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(f.batch.LastWrittenFile.empty());
+  }
+  {
+    // A word from a settings file that would lead out of the destination folder.
+    Fixture f(kPageEmf);
+    fs::create_directory(f.dir / "dest");
+    f.host.dest = (f.dir / "dest").string();
+    f.host.options.RzAddTrumb = false;
+    f.host.options.RzChWordAddNumber = true;
+    f.host.options.RzEditAddWordAndCifru = "../escaped";
+    EXPECT_THROW(f.batch.SaveResult(), BatchError);
+    EXPECT_FALSE(fs::exists(f.dir / "escaped_1.emf"));
+    EXPECT_TRUE(fs::is_empty(f.dir / "dest"));
+  }
+}
+
+// A front end that goes on after an escaped failure starts the batch again at the next file; the running
+// numbers continue as if nothing had happened. (No reader takes .xyz files: the image is empty and its
+// writing fails.)
+TEST(ProcessFiles, ResumesAtTheNextFileWithItsRunningNumber) {
+  test::TempDir dir;
+  ScriptedHost host;
+  host.dest = dir.path().string();
+  host.options.RzNoChSize = true;
+  host.options.RzChSizePix = false;
+  host.options.RzAddTrumb = false;
+  host.options.RzWithCifryCherez = true;
+  host.options.RzEditStartCyfryCherez = "5";
+  host.options.RzEditCherez = "2";
+  for (const char* n : {"a.xyz", "b.xyz", "c.xyz"}) {
+    test::WriteFile(dir / n, {0});
+    host.files.push_back((dir / n).string());
+  }
+  TBatch batch(host);
+  std::vector<std::string> failures;
+  for (;;) {
+    try {
+      batch.ProcessFiles();
+      break;
+    } catch (const BatchError& e) {
+      failures.push_back(std::string(e.what()).substr(0, std::string(e.what()).find(':')));
+      batch.FirstFile = static_cast<size_t>(batch.CurrentFile) + 1;
+      if (batch.FirstFile >= host.files.size()) break;
+    }
+  }
+  const std::string d = dir.path().string();
+  EXPECT_EQ(failures, (std::vector<std::string>{"cannot write " + d + "/5.jpg", "cannot write " + d + "/8.jpg",
+                                                "cannot write " + d + "/11.jpg"}));
+}
+
+}  // namespace
+}  // namespace ravlo
