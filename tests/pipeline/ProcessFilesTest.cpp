@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pipeline/Batch.h"
 #include "pipeline/FakeHost.h"
 #include "testkit/TestKit.h"
@@ -13,11 +15,16 @@ using test::TempDir;
 struct Fixture {
   TempDir dir;
   FakeHost host;
-  // Files with an extension that no reader takes load as an empty bitmap without failing; a ".jpg" holding
-  // text fails to load.
+  Fixture() {
+    host.destination = (dir / "out").string();
+    std::filesystem::create_directory(host.destination);
+    host.options.RzNoChSize = true;
+  }
+  // A small picture that loads (a PPM, which the general reader recognises by content) and one that
+  // does not (text named .jpg).
   std::string Good(const std::string& name) {
-    auto p = dir / (name + ".dat");
-    test::WriteFile(p, {1, 2, 3});
+    auto p = dir / (name + ".tga");
+    test::WriteFile(p, {'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 255, 0, 0, 0, 0, 255});
     return p.string();
   }
   std::string Bad(const std::string& name) {
