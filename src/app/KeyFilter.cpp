@@ -100,8 +100,9 @@ std::vector<std::optional<uint8_t>> TypedCodes(const QKeyEvent& e) {
     case Qt::Key_Escape:
       return {27};
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return {};  // moves the focus; no character reaches the edit
+    case Qt::Key_Backtab:  // moves the focus
+    case Qt::Key_Delete:   // edits without typing a character
+      return {};
     default:
       break;
   }

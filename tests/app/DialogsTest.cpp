@@ -132,6 +132,7 @@ class DialogsTest : public QObject {
     QTest::addColumn<bool>("refused");
     QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "2" << false;
     QTest::newRow("left arrow") << int(Qt::Key_Left) << int(Qt::NoModifier) << "25" << false;
+    QTest::newRow("delete (at the start)") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "5" << false;
     QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << "" << true;
     QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "" << true;
     QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << "" << true;
@@ -151,6 +152,7 @@ class DialogsTest : public QObject {
     auto* e = Child<QLineEdit>(size, "RzEditPix");
     e->setText(QStringLiteral("25"));
     e->setFocus();
+    if (key == Qt::Key_Delete) e->setCursorPosition(0);
     QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(e->text(), after);
     QCOMPARE(prompts.messages, refused ? QStringList{kDigitsOnly} : QStringList());

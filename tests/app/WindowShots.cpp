@@ -1,7 +1,10 @@
 // Saves a picture of every window (and of each page of the format dialog) into a folder, for a look at the
-// layout: window_shots OUTPUT_FOLDER
+// layout: window_shots OUTPUT_FOLDER [PICTURE_FOLDER] (the source chooser opened on the folder's first file)
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -36,6 +39,35 @@ int main(int argc, char** argv) {
         w->grab().save(out.filePath(w->objectName() + QStringLiteral(".png")));
       }
       w->hide();
+    }
+    if (argc > 2) {
+      const QDir pictures(QString::fromLocal8Bit(argv[2]));
+      const QStringList names = pictures.entryList(QDir::Files, QDir::Name);
+      gl->OpenPictureDialog1.InitialDir = pictures.absolutePath();
+      QTimer::singleShot(1500, [&, names, pictures] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        // The first file made current, as a click on it does.
+        for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+          if (!view->isVisible() || view->objectName() == QLatin1String("sidebar")) continue;
+          view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+        }
+        QTimer::singleShot(800, [dialog, &out, names] {
+          dialog->grab().save(out.filePath(QStringLiteral("OpenPictureDialog1.png")));
+          if (!names.isEmpty())
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(names.first());
+          static_cast<QDialog*>(dialog)->accept();
+          if (dialog->isVisible()) dialog->reject();
+        });
+      });
+      gl->RzBitBtnInputClick();
+      // The destination chooser, cancelled on the folder it already holds.
+      gl->RzSelectFolderDialogPol.SelectedPathName = pictures.absolutePath();
+      QTimer::singleShot(1000, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      });
+      gl->RzBitBtnOutClick();
+      gl->grab().save(out.filePath(QStringLiteral("FormGl-chosen.png")));
     }
     gl->hide();
     QCoreApplication::quit();
