@@ -69,6 +69,14 @@ int main(int argc, char** argv) {
       gl->RzBitBtnOutClick();
       gl->grab().save(out.filePath(QStringLiteral("FormGl-chosen.png")));
     }
+    // The batch's resize question, as a message box.
+    QTimer::singleShot(500, [&out] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        box->grab().save(out.filePath(QStringLiteral("Question.png")));
+        box->close();
+      }
+    });
+    gl->AskYesNo("Ошибка изменения размера файла /tmp/a.jpg! \rПродолжить обработку других файлов?");
     gl->hide();
     QCoreApplication::quit();
   });
