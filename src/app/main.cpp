@@ -1,13 +1,15 @@
+// Ravlo: the desktop program.
 #include <QApplication>
-#include <QLocale>
-#include <QMainWindow>
+
+#include "app/FormGl.h"
+#include "app/StartUp.h"
 
 int main(int argc, char** argv) {
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  ravlo::SetRussianLocale();
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Ravlo v6.0");
-  QMainWindow w;
-  w.setWindowTitle("Ravlo v6.0");
-  w.show();
-  return app.exec();
+  ravlo::SetUpApplication(app);
+  std::unique_ptr<ravlo::TFormGl> form_gl = ravlo::CreateWindows();
+  QObject::connect(form_gl.get(), &ravlo::TFormGl::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+  form_gl->show();
+  return QApplication::exec();
 }

@@ -1,0 +1,63 @@
+// The output format dialog: one page per format with that format's options, and the sharpness and the
+// resampling filter, which apply to every format. The active page is the output format.
+#pragma once
+#include <QDialog>
+
+#include "pipeline/Options.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+
+namespace ravlo {
+
+class TFormFormat : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormFormat(QWidget* parent = nullptr);
+
+  void SetOptions(const Options& o);
+  void StoreInto(Options& o) const;
+
+  void RzTrackBarJPGChange();
+  void RzTrackBarPNGChange();
+  void RzChetChange();
+  void RzCloseClick();
+
+ public slots:
+  // Escape and the window manager's close leave the dialog as "Закрыть" does.
+  void reject() override;
+
+ private:
+  QTabWidget* RzPageControl1;
+  QSlider* RzTrackBarJPG;
+  QLabel* RzLabelJPG;
+  QRadioButton* RzRadioButtonBMP1bit;
+  QRadioButton* RzRadioButtonBMP4bits;
+  QRadioButton* RzRadioButtonBMP8bits;
+  QRadioButton* RzRadioButtonBMP16bits;
+  QRadioButton* RzRadioButtonBMP24bits;
+  QRadioButton* RzRadioButtonBMP32bits;
+  QSlider* RzTrackBarPNG;
+  QLabel* RzLabelPNG;
+  QRadioButton* RzRadioButtonTGA1bit;
+  QRadioButton* RzRadioButtonTGA4bit;
+  QRadioButton* RzRadioButtonTGA8bit;
+  QRadioButton* RzRadioButtonTGA16bit;
+  QRadioButton* RzRadioButtonTGA24bit;
+  QRadioButton* RzRadioButtonTGA32bit;
+  QCheckBox* RzCheckBoxTGARLE;
+  QRadioButton* RzRadioButton16Colors;
+  QRadioButton* RzRadioButton256Colors;
+  QComboBox* RzComboBoxGIFDither;
+  QComboBox* RzComboBoxGIFCompr;
+  QComboBox* RzComboBoxGIFReduction;
+  QSlider* RzChet;
+  QLabel* RzLabel22;
+  QComboBox* RzComboBoxFilter;
+};
+
+}  // namespace ravlo

@@ -1,0 +1,334 @@
+#include "app/FormGl.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/AppInfo.h"
+#include "app/FormAbaut.h"
+#include "app/FormFormat.h"
+#include "app/FormLogotip.h"
+#include "app/FormName.h"
+#include "app/FormSize.h"
+#include "app/FormWarning.h"
+#include "app/Prompts.h"
+#include "app/SettingsFolder.h"
+#include "app/UiKit.h"
+
+namespace ravlo {
+
+namespace {
+
+// The source chooser's filter (the double blank before "*.MNG" is the original's).
+const char* const kPictureFilter =
+    "Все поддерживаемые файлы|*.BMP; *.JPG; *.JPEG; *.JFIF; *.JPE; *.JIF; *.GIF; *.TGA; *.TIF; *.TIFF; *.PCX; *.PNG; *.PSD; *.PSP; *.PDD; *.PCD; *.ICO; *.JP2; *.J2K; *.J2C; *.JPX; *.JPC;  *.MNG; *.DDS;|Файлы BMP|*.BMP;|Файлы JPG, JPEG|*.JPG; *.JPEG; *.JFIF; *.JPE; *.JIF;|Файлы GIF|*.GIF;|Файлы TGA|*.TGA;|Файлы TIF, TIFF|*.TIF; *.TIFF;|Файлы PCX|*.PCX;|Файлы PNG|*.PNG;|Файлы PSD, PDD|*.PSD; *.PDD;|Файлы PSP|*.PSP;|Файлы PCD|*.PCD;|Файлы ICO|*.ICO;|Файлы DDS|*.DDS;|Файлы MNG|*.MNG;|Файлы JPEG2000|*.JP2; *.J2K; *.J2C; *.JPX; *.JPC;";
+
+const int kClientWidth = 506;
+const int kClientHeight = 177;
+
+// The folder part of a file name, without a trailing separator except for the root.
+QString FolderOf(const QString& file_name) {
+  if (file_name.isEmpty()) return QString();
+  return FromPath(std::filesystem::path(ToPath(file_name)).parent_path().string());
+}
+
+QString AsText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+TFormGl::TFormGl(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      OpenPictureDialog1(QString::fromUtf8(kPictureFilter), /*multi_select=*/true),
+      batch_(*this) {
+  setObjectName(QStringLiteral("FormGl"));
+  setWindowTitle(QString::fromUtf8(kAppTitle));
+  setFont(ArialFont());
+  BuildMenu();
+  auto* client = new QWidget(this);
+  client->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(client);
+  BuildControls(client);
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+}
+
+TFormGl::~TFormGl() = default;
+
+void TFormGl::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  auto menu = [&](const char* name, const QString& title) {
+    QMenu* m = bar->addMenu(title);
+    m->setObjectName(QLatin1String(name));
+    return m;
+  };
+  auto entry = [&](QMenu* m, const char* name, const QString& text, void (TFormGl::*handler)()) {
+    QAction* a = m->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, handler);
+  };
+  N1 = menu("N1", QStringLiteral("Файл"));
+  entry(N1, "N6", QStringLiteral("Выход из программы"), &TFormGl::N6Click);
+  N2 = menu("N2", QStringLiteral("Формат"));
+  entry(N2, "N7", QStringLiteral("Формат файла вывода..."), &TFormGl::RzFormatClick);
+  N3 = menu("N3", QStringLiteral("Имя"));
+  entry(N3, "N8", QStringLiteral("Имя файла вывода..."), &TFormGl::RzNameClick);
+  N4 = menu("N4", QStringLiteral("Размер"));
+  entry(N4, "N9", QStringLiteral("Размер изображения..."), &TFormGl::RzSizeClick);
+  N13 = menu("N13", QStringLiteral("Логотип"));
+  entry(N13, "N14", QStringLiteral("Наложение логотипа..."), &TFormGl::RzLogotipClick);
+  N5 = menu("N5", QStringLiteral("О программе"));
+  entry(N5, "N10", QStringLiteral("О программе..."), &TFormGl::N10Click);
+  entry(N5, "N11", QStringLiteral("Помощь..."), &TFormGl::N11Click);
+  N13->menuAction()->setEnabled(false);
+}
+
+void TFormGl::BuildControls(QWidget* client) {
+  auto chooser = [&](const char* box_name, const QString& title, int y, const char* edit_name,
+                     const char* button_name, QLineEdit*& edit, QPushButton*& button) {
+    auto* box = Place<QGroupBox>(client, box_name, QRect(6, y, 332, 52), title);
+    edit = Place<QLineEdit>(box, edit_name, QRect(8, 20, 286, 22));
+    edit->setReadOnly(true);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
+    p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
+    edit->setPalette(p);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    button = Place<QPushButton>(box, button_name, QRect(298, 19, 26, 24));
+    button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    return box;
+  };
+  GroupBox1 = chooser("GroupBox1", QStringLiteral("Папка/Файл источник"), 4, "RzEditInput", "RzBitBtnInput",
+                      RzEditInput, RzBitBtnInput);
+  GroupBox2 = chooser("GroupBox2", QStringLiteral("Папка - получатель"), 58, "RzEditOut", "RzBitBtnOut", RzEditOut,
+                      RzBitBtnOut);
+
+  RzFormat = Place<QPushButton>(client, "RzFormat", QRect(346, 9, 154, 24), QStringLiteral("Формат файла"));
+  RzName = Place<QPushButton>(client, "RzName", QRect(346, 36, 154, 24), QStringLiteral("Имя файла"));
+  RzSize = Place<QPushButton>(client, "RzSize", QRect(346, 63, 154, 24), QStringLiteral("Размер изображ."));
+  RzLogotip = Place<QPushButton>(client, "RzLogotip", QRect(346, 90, 154, 24), QStringLiteral("Логотип"));
+  RzLogotip->setEnabled(false);
+
+  RzGo = Place<QPushButton>(client, "RzGo", QRect(6, 118, 494, 30), QStringLiteral("С т а р т"));
+  RzGo->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  RzStop = Place<QPushButton>(client, "RzStop", QRect(6, 118, 494, 30), QStringLiteral("С Т О П"));
+  RzStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  RzStop->hide();
+
+  RzProgressBar1 = Place<QProgressBar>(client, "RzProgressBar1", QRect(0, 156, kClientWidth, 21));
+  RzProgressBar1->setRange(0, 100);
+  RzProgressBar1->setValue(0);
+  RzProgressBar1->setFormat(QStringLiteral("%p%"));
+  RzProgressBar1->setAlignment(Qt::AlignCenter);
+  RzProgressBar1->setTextVisible(true);
+
+  connect(RzBitBtnInput, &QPushButton::clicked, this, &TFormGl::RzBitBtnInputClick);
+  connect(RzBitBtnOut, &QPushButton::clicked, this, &TFormGl::RzBitBtnOutClick);
+  connect(RzFormat, &QPushButton::clicked, this, &TFormGl::RzFormatClick);
+  connect(RzName, &QPushButton::clicked, this, &TFormGl::RzNameClick);
+  connect(RzSize, &QPushButton::clicked, this, &TFormGl::RzSizeClick);
+  connect(RzLogotip, &QPushButton::clicked, this, &TFormGl::RzLogotipClick);
+  connect(RzGo, &QPushButton::clicked, this, &TFormGl::RzGoClick);
+  connect(RzStop, &QPushButton::clicked, this, &TFormGl::RzStopClick);
+}
+
+// ---- options ----
+
+Options TFormGl::CollectOptions() const {
+  Options o;
+  if (dialogs_.FormFormat) dialogs_.FormFormat->StoreInto(o);
+  if (dialogs_.FormName) dialogs_.FormName->StoreInto(o);
+  if (dialogs_.FormSize) dialogs_.FormSize->StoreInto(o);
+  if (dialogs_.FormLogotip) dialogs_.FormLogotip->StoreInto(o);
+  if (dialogs_.FormWarning) o.RzCheckBoxWarning = dialogs_.FormWarning->RzCheckBoxWarning->isChecked();
+  if (dialogs_.FormWarningLog) o.RzCheckBoxWarningLog = dialogs_.FormWarningLog->RzCheckBoxWarningLog->isChecked();
+  o.SourceFolder = ToUtf8(RzEditInput->text());
+  o.DestFolder = ToUtf8(RzSelectFolderDialogPol.SelectedPathName);
+  return o;
+}
+
+void TFormGl::SetOptions(const Options& o) {
+  if (dialogs_.FormName) dialogs_.FormName->SetOptions(o);
+  if (dialogs_.FormSize) dialogs_.FormSize->SetOptions(o);
+  if (dialogs_.FormFormat) dialogs_.FormFormat->SetOptions(o);
+  RzSelectFolderDialogPol.SelectedPathName = FromUtf8(o.DestFolder);
+  OpenPictureDialog1.InitialDir = FromUtf8(o.SourceFolder);
+  if (dialogs_.FormLogotip) dialogs_.FormLogotip->SetOptions(o);
+  if (dialogs_.FormWarning) dialogs_.FormWarning->RzCheckBoxWarning->setChecked(o.RzCheckBoxWarning);
+  if (dialogs_.FormWarningLog) dialogs_.FormWarningLog->RzCheckBoxWarningLog->setChecked(o.RzCheckBoxWarningLog);
+}
+
+// ---- the batch's host ----
+
+const Options& TFormGl::GetOptions() {
+  options_ = CollectOptions();
+  return options_;
+}
+
+std::vector<std::string> TFormGl::ChosenFiles() {
+  std::vector<std::string> files;
+  for (const QString& f : OpenPictureDialog1.Files) files.push_back(ToPath(f));
+  return files;
+}
+
+std::string TFormGl::DestinationFolder() { return ToPath(RzSelectFolderDialogPol.SelectedPathName); }
+
+void TFormGl::ShowMessage(const std::string& text) { Prompts().Message(this, FromUtf8(text)); }
+
+bool TFormGl::AskYesNo(const std::string& text) { return Prompts().YesNo(this, FromUtf8(text)); }
+
+bool TFormGl::AskReplace(const std::string&) {
+  dialogs_.FormWarning->exec();
+  return dialogs_.FormWarning->ReplaceAnswer;
+}
+
+void TFormGl::ShowLogoSizeNotice() { dialogs_.FormWarningLog->exec(); }
+
+void TFormGl::SetProgress(int percent) { RzProgressBar1->setValue(percent); }
+
+void TFormGl::ProcessMessages() { QCoreApplication::processEvents(); }
+
+// ---- window events ----
+
+void TFormGl::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous()) return;  // a restore from the task bar is no new showing
+  if (!centred_) {
+    centred_ = true;
+    if (QScreen* s = screen()) {
+      QRect r = frameGeometry();
+      r.moveCenter(s->availableGeometry().center());
+      move(r.topLeft());
+    }
+  }
+  FormShow();
+}
+
+void TFormGl::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // Closing during a batch: the current file is finished, then the window closes (see RzGoClick).
+    close_after_batch_ = true;
+    batch_.RequestStop();
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+  emit Closed();
+}
+
+void TFormGl::FormShow() {
+  std::error_code ec;
+  std::filesystem::create_directories(SettingsFolder(), ec);  // a failure shows when the settings are saved
+  LoadSettings();
+}
+
+void TFormGl::FormClose() { SaveSettings(); }
+
+// ---- handlers ----
+
+bool TFormGl::FirstChosenFileExists() const {
+  if (OpenPictureDialog1.Files.isEmpty()) return false;
+  const QFileInfo first(OpenPictureDialog1.FileName);
+  return first.exists() && !first.isDir();
+}
+
+void TFormGl::SetLogoEnabled(bool enabled) {
+  RzLogotip->setEnabled(enabled);
+  N13->menuAction()->setEnabled(enabled);
+}
+
+void TFormGl::RzBitBtnInputClick() {
+  OpenPictureDialog1.Title = QStringLiteral("Выберите файл или файлы для обработки");
+  OpenPictureDialog1.Execute(this);
+  RzEditInput->setText(FolderOf(OpenPictureDialog1.FileName));
+  SetLogoEnabled(FirstChosenFileExists());
+}
+
+void TFormGl::RzBitBtnOutClick() {
+  RzSelectFolderDialogPol.Execute(this);
+  RzEditOut->setText(RzSelectFolderDialogPol.SelectedPathName);
+}
+
+void TFormGl::RzFormatClick() { dialogs_.FormFormat->exec(); }
+void TFormGl::RzNameClick() { dialogs_.FormName->exec(); }
+void TFormGl::RzSizeClick() { dialogs_.FormSize->exec(); }
+
+void TFormGl::RzLogotipClick() {
+  if (FirstChosenFileExists()) dialogs_.FormLogotip->exec();
+}
+
+void TFormGl::SetBatchControlsEnabled(bool enabled) {
+  for (QMenu* m : {N1, N2, N3, N4, N13, N5}) m->menuAction()->setEnabled(enabled);
+  for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, GroupBox2, RzFormat, RzName, RzSize, RzLogotip})
+    w->setEnabled(enabled);
+  if (enabled) {
+    RzGo->show();
+    RzStop->hide();
+  } else {
+    RzStop->show();
+    RzGo->hide();
+  }
+}
+
+void TFormGl::RzGoClick() {
+  if (running_) return;
+  if (OpenPictureDialog1.Files.isEmpty() || !FirstChosenFileExists() || RzEditOut->text().isEmpty()) {
+    Prompts().Message(this, QStringLiteral("Нет изображений для обработки или не выбрана папка-получатель!"));
+    return;
+  }
+  dialogs_.FormWarning->RzCheckBoxWarning->setChecked(false);
+  dialogs_.FormWarningLog->RzCheckBoxWarningLog->setChecked(false);
+  SetBatchControlsEnabled(false);
+  running_ = true;
+
+  // A failure that no step handles ends the batch; it is not passed off as success: the user learns which
+  // file it stopped at and why.
+  QString failure;
+  batch_.SourceFileName.clear();
+  try {
+    batch_.ProcessFiles();
+  } catch (const std::exception& e) {
+    failure = AsText(e);
+  } catch (...) {
+    failure = QStringLiteral("неизвестная ошибка");
+  }
+
+  running_ = false;
+  SetBatchControlsEnabled(true);
+  if (!failure.isNull()) {
+    const QString file = FromPath(batch_.SourceFileName);
+    Prompts().Message(this, file.isEmpty()
+                                ? QStringLiteral("Обработка прервана: ") + failure
+                                : QStringLiteral("Обработка прервана на файле ") + file + QStringLiteral(":\n") + failure);
+  }
+  if (close_after_batch_) {
+    close_after_batch_ = false;
+    close();
+  }
+}
+
+void TFormGl::RzStopClick() { batch_.RequestStop(); }
+
+void TFormGl::N6Click() { close(); }
+
+void TFormGl::N10Click() { dialogs_.FormAbaut->exec(); }
+
+// The desktop's handler opens the help; a missing file or viewer gives no message of ours.
+void TFormGl::N11Click() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                                QString::fromUtf8(kHelpFileName)));
+}
+
+}  // namespace ravlo

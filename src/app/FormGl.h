@@ -1,0 +1,135 @@
+// The main window: the source and destination choosers, the buttons of the option dialogs, Start and Stop,
+// the progress bar and the main menu. It owns the batch (TBatch) and is the batch's host: the options are
+// read from the dialogs each time the batch asks, and the batch's messages and questions are its boxes.
+#pragma once
+#include <QMainWindow>
+#include <string>
+#include <vector>
+
+#include "app/PictureDialog.h"
+#include "pipeline/Batch.h"
+#include "pipeline/BatchHost.h"
+
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace ravlo {
+
+class TFormFormat;
+class TFormName;
+class TFormSize;
+class TFormAbaut;
+class TFormLogotip;
+class TFormWarning;
+class TFormWarningLog;
+class TFormPreview;
+
+// The windows that the main window opens and reads; each exists once.
+struct TDialogs {
+  TFormFormat* FormFormat = nullptr;
+  TFormName* FormName = nullptr;
+  TFormSize* FormSize = nullptr;
+  TFormAbaut* FormAbaut = nullptr;
+  TFormLogotip* FormLogotip = nullptr;
+  TFormWarning* FormWarning = nullptr;
+  TFormWarningLog* FormWarningLog = nullptr;
+  TFormPreview* FormPreview = nullptr;
+};
+
+class TFormGl : public QMainWindow, public BatchHost {
+  Q_OBJECT
+ public:
+  explicit TFormGl(QWidget* parent = nullptr);
+  ~TFormGl() override;
+
+  void AttachDialogs(const TDialogs& dialogs) { dialogs_ = dialogs; }
+  const TDialogs& Dialogs() const { return dialogs_; }
+
+  // Every option as the windows hold it now, and putting options into the windows (the settings file).
+  Options CollectOptions() const;
+  void SetOptions(const Options& o);
+
+  TBatch& Batch() { return batch_; }
+  bool Running() const { return running_; }
+
+  // The choosers keep their results between runs.
+  TOpenPictureDialog OpenPictureDialog1;
+  TSelectFolderDialog RzSelectFolderDialogPol;
+
+  // BatchHost.
+  const Options& GetOptions() override;
+  std::vector<std::string> ChosenFiles() override;
+  std::string DestinationFolder() override;
+  void ShowMessage(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+  bool AskReplace(const std::string& path) override;
+  void ShowLogoSizeNotice() override;
+  void SetProgress(int percent) override;
+  void ProcessMessages() override;
+
+  // Handlers of the controls and the menu.
+  void FormShow();
+  void FormClose();
+  void RzBitBtnInputClick();
+  void RzBitBtnOutClick();
+  void RzFormatClick();
+  void RzNameClick();
+  void RzSizeClick();
+  void RzLogotipClick();
+  void RzGoClick();
+  void RzStopClick();
+  void N6Click();
+  void N10Click();
+  void N11Click();
+
+  // The settings file: read when the window is shown, written when it closes.
+  void LoadSettings();
+  void SaveSettings();
+
+ signals:
+  // The window has closed for good (the settings are saved).
+  void Closed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildControls(QWidget* client);
+  void SetBatchControlsEnabled(bool enabled);
+  bool FirstChosenFileExists() const;
+  void SetLogoEnabled(bool enabled);
+
+  TDialogs dialogs_;
+  TBatch batch_;
+  Options options_;  // what GetOptions last read
+  bool running_ = false;
+  bool close_after_batch_ = false;
+  bool centred_ = false;
+
+  QMenu* N1;
+  QMenu* N2;
+  QMenu* N3;
+  QMenu* N4;
+  QMenu* N13;
+  QMenu* N5;
+  QGroupBox* GroupBox1;
+  QGroupBox* GroupBox2;
+  QLineEdit* RzEditInput;
+  QLineEdit* RzEditOut;
+  QPushButton* RzBitBtnInput;
+  QPushButton* RzBitBtnOut;
+  QPushButton* RzFormat;
+  QPushButton* RzName;
+  QPushButton* RzSize;
+  QPushButton* RzLogotip;
+  QPushButton* RzGo;
+  QPushButton* RzStop;
+  QProgressBar* RzProgressBar1;
+};
+
+}  // namespace ravlo

@@ -1,0 +1,42 @@
+// The output name dialog: the rule for the names of the written files, with the numbers and words the rules
+// need. It filters what is typed into its fields and does not close while the chosen rule's fields are empty.
+#pragma once
+#include <QDialog>
+
+#include "pipeline/Options.h"
+
+class QLineEdit;
+class QRadioButton;
+
+namespace ravlo {
+
+class TFormName : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormName(QWidget* parent = nullptr);
+
+  void SetOptions(const Options& o);
+  void StoreInto(Options& o) const;
+
+  // Closes the dialog unless a field of the chosen rule is empty (then tells the user and stays open).
+  void RzCloseClick();
+
+ public slots:
+  void reject() override;
+
+ private:
+  QRadioButton* RzNoChName;
+  QRadioButton* RzAddTrumb;
+  QRadioButton* RzChPorNumber;
+  QRadioButton* RzWithCifry;
+  QRadioButton* RzWithCifryCherez;
+  QRadioButton* RzAddWord;
+  QRadioButton* RzChWordAddNumber;
+  QLineEdit* RzEditStartCifry;
+  QLineEdit* RzEditStartCyfryCherez;
+  QLineEdit* RzEditCherez;
+  QLineEdit* RzEditAddWord;
+  QLineEdit* RzEditAddWordAndCifru;
+};
+
+}  // namespace ravlo

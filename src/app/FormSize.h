@@ -1,0 +1,42 @@
+// The image size dialog: the rule for the new size of every image and its numbers. It filters what is typed
+// into its fields and does not close while the chosen rule's fields are empty or zero.
+#pragma once
+#include <QDialog>
+
+#include "pipeline/Options.h"
+
+class QLineEdit;
+class QRadioButton;
+
+namespace ravlo {
+
+class TFormSize : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormSize(QWidget* parent = nullptr);
+
+  void SetOptions(const Options& o);
+  void StoreInto(Options& o) const;
+
+  // Closes the dialog unless a field of the chosen rule is empty or zero (then tells the user, stays open).
+  void RzCloseClick();
+
+ public slots:
+  void reject() override;
+
+ private:
+  QRadioButton* RzNoChSize;
+  QRadioButton* RzChSizePix;
+  QRadioButton* RzChSizeProc;
+  QRadioButton* RzChSizeSm;
+  QRadioButton* RzChSizeMm;
+  QRadioButton* RzChSizePol;
+  QLineEdit* RzEditPix;
+  QLineEdit* RzEditProc;
+  QLineEdit* RzEditSm;
+  QLineEdit* RzEditMm;
+  QLineEdit* RzEditWith;
+  QLineEdit* RzEditHight;
+};
+
+}  // namespace ravlo

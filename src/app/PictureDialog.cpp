@@ -1,0 +1,151 @@
+#include "app/PictureDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "app/UiKit.h"
+#include "readers/CopyRule.h"
+#include "readers/Registry.h"
+
+namespace ravlo {
+
+namespace {
+
+// "*.BMP" -> "*.[bB][mM][pP]": Qt's name filters compare case-sensitively on this system.
+QString AnyCasePattern(const QString& mask) {
+  QString out;
+  for (QChar c : mask) {
+    const QChar lower = c.toLower(), upper = c.toUpper();
+    if (lower != upper) {
+      out += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QImage ToQImage(const TBitmap& b) {
+  QImage img(b.Width(), b.Height(), QImage::Format_RGB888);
+  std::vector<uint8_t> row(static_cast<size_t>(b.Width()) * 3);
+  for (int y = 0; y < b.Height(); ++y) {
+    b.ReadRowBGR(y, row.data());
+    uchar* d = img.scanLine(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      d[3 * x] = row[3 * x + 2];
+      d[3 * x + 1] = row[3 * x + 1];
+      d[3 * x + 2] = row[3 * x];
+    }
+  }
+  return img;
+}
+
+QString StartFolder(const QString& file_name, const QString& initial_dir) {
+  if (!file_name.isEmpty()) {
+    const QString dir = QFileInfo(file_name).absolutePath();
+    if (QFileInfo(dir).isDir()) return dir;
+  }
+  if (!initial_dir.isEmpty() && QFileInfo(initial_dir).isDir()) return initial_dir;
+  return QDir::homePath();
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& mask : parts[i + 1].split(QLatin1Char(';'))) {
+      const QString m = mask.trimmed();
+      if (!m.isEmpty()) patterns << AnyCasePattern(m);
+    }
+    result << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return result;
+}
+
+QImage LoadPreviewPicture(const QString& path) {
+  try {
+    TBitmap b = CopyToBitmap(LoadFirstImage(ToPath(path)));
+    if (!b.Empty()) return ToQImage(b);
+  } catch (const std::exception&) {
+    // Not one of ours (or not readable): Qt's readers may still know it.
+  }
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  return reader.read();
+}
+
+TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PicturePreview"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 0, 0, 0);
+  size_ = new QLabel(this);
+  size_->setAlignment(Qt::AlignCenter);
+  picture_ = new QLabel(this);
+  picture_->setObjectName(QStringLiteral("PreviewPicture"));
+  picture_->setFixedSize(180, 180);
+  picture_->setAlignment(Qt::AlignCenter);
+  picture_->setFrameShape(QFrame::StyledPanel);
+  layout->addWidget(size_);
+  layout->addWidget(picture_);
+  layout->addStretch(1);
+}
+
+void TPicturePreview::ShowFile(const QString& path) {
+  picture_->clear();
+  size_->clear();
+  if (!QFileInfo(path).isFile()) return;
+  const QImage img = LoadPreviewPicture(path);
+  if (img.isNull()) return;
+  size_->setText(QStringLiteral("(%1 x %2)").arg(img.width()).arg(img.height()));
+  QImage shown = img;
+  const QSize room = picture_->size() - QSize(4, 4);
+  if (img.width() > room.width() || img.height() > room.height())
+    shown = img.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  picture_->setPixmap(QPixmap::fromImage(shown));
+}
+
+bool TOpenPictureDialog::Execute(QWidget* parent) {
+  QFileDialog dialog(parent, Title);
+  dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(multi_select_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog.setNameFilters(QtNameFilters(Filter));
+  dialog.setDirectory(StartFolder(FileName, InitialDir));
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    auto* preview = new TPicturePreview(&dialog);
+    grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+  }
+  const bool chosen = dialog.exec() == QDialog::Accepted;
+  Files.clear();
+  if (chosen) {
+    Files = dialog.selectedFiles();
+    if (!Files.isEmpty()) FileName = Files.first();
+  }
+  return chosen;
+}
+
+bool TSelectFolderDialog::Execute(QWidget* parent) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("SelectFolderDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setDirectory(StartFolder(QString(), SelectedPathName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  SelectedPathName = QDir::toNativeSeparators(dialog.selectedFiles().first());
+  return true;
+}
+
+}  // namespace ravlo

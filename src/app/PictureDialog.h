@@ -1,0 +1,56 @@
+// The file choosers of the main window: the picture open dialog (multi-select, with a preview pane) and the
+// folder chooser. Both are Qt's own dialogs; they keep their results between runs as the windows read them.
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+
+namespace ravlo {
+
+// The name filters of a "label|masks|label|masks..." filter text in Qt's form ("label (patterns)"). Masks are
+// separated by ";" (blanks around them ignored); each letter of a mask matches in either case.
+QStringList QtNameFilters(const QString& filter);
+
+// A picture of a file for a preview: through the program's own readers, else Qt's; null when neither reads it.
+QImage LoadPreviewPicture(const QString& path);
+
+// The preview pane beside the file list: the picture fitted into the pane and its size in pixels.
+class TPicturePreview : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TPicturePreview(QWidget* parent = nullptr);
+  void ShowFile(const QString& path);
+
+ private:
+  QLabel* picture_;
+  QLabel* size_;
+};
+
+class TOpenPictureDialog {
+ public:
+  TOpenPictureDialog(QString filter, bool multi_select) : Filter(std::move(filter)), multi_select_(multi_select) {}
+
+  QString Title;
+  QString Filter;      // "label|masks|..." as the windows give it
+  QString InitialDir;  // where the dialog opens when no file was chosen yet
+  QString FileName;    // the first chosen file; kept when the dialog is cancelled
+  QStringList Files;   // the chosen files, in the dialog's order; empty after a cancel
+
+  // Runs the dialog modally; true when the user chose (files), false when cancelled.
+  bool Execute(QWidget* parent);
+
+ private:
+  bool multi_select_;
+};
+
+class TSelectFolderDialog {
+ public:
+  QString SelectedPathName;  // kept when the chooser is cancelled
+
+  bool Execute(QWidget* parent);
+};
+
+}  // namespace ravlo

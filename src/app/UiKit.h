@@ -1,0 +1,44 @@
+// Small helpers shared by the windows: fonts as the original screen gave them, fixed-size windows and
+// controls placed by their geometry and named after the controls.
+#pragma once
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <utility>
+
+class QDialog;
+
+namespace ravlo {
+
+// A font of the given family and point size, at 96 dots per inch (8 pt -> 11 pixels).
+QFont PointFont(const QString& family, int points);
+// A font of the given family and pixel height.
+QFont PixelFont(const QString& family, int pixels);
+// The fonts the windows use: "Arial" 8 pt and "MS Sans Serif" 8 pt (both through fontconfig's
+// metric-compatible faces).
+QFont ArialFont();
+QFont SansSerifFont();
+
+enum class CaptionButtons { None, CloseOnly };
+// A dialog of fixed client size with the given caption and caption buttons.
+void SetUpFixedDialog(QDialog* dialog, const QString& caption, int width, int height, CaptionButtons buttons);
+
+// Creates a control as a child of parent, names it (objectName) and places it.
+template <class W, class... Args>
+W* Place(QWidget* parent, const char* name, const QRect& geometry, Args&&... args) {
+  W* w = new W(std::forward<Args>(args)..., parent);
+  if (name) w->setObjectName(QString::fromLatin1(name));
+  w->setGeometry(geometry);
+  return w;
+}
+
+// The UTF-8 text of a Qt string and back (the core keeps its texts in UTF-8).
+std::string ToUtf8(const QString& s);
+QString FromUtf8(const std::string& s);
+// File names: the bytes the file system uses and back.
+std::string ToPath(const QString& s);
+QString FromPath(const std::string& s);
+
+}  // namespace ravlo

@@ -1,0 +1,349 @@
+// The option dialogs and the notices: key filters, close checks, ranges and labels, answers and links.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+
+#include "AppTestKit.h"
+#include "app/FormAbaut.h"
+#include "app/FormFormat.h"
+#include "app/FormLogotip.h"
+#include "app/FormName.h"
+#include "app/FormSize.h"
+#include "app/FormWarning.h"
+
+using namespace ravlo;
+using namespace ravlo::test;
+
+namespace {
+
+const QString kDigitsOnly = QStringLiteral("В этом поле могу быть только цифры!");
+const QString kNumberChars = QStringLiteral("В этом поле могу быть только цифры и _ -!");
+const QString kWordChars = QStringLiteral("Имя файла не должно содержать: | \\ / * \" <>!");
+
+}  // namespace
+
+// Records the addresses handed to the desktop.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TFormGl> gl_;
+  QDialog* Dialog(const QString& name) { return gl_->findChild<QDialog*>(name); }
+
+ private slots:
+  void init() { gl_ = MakeWindows(); }
+  void cleanup() { gl_.reset(); }
+
+  void captionsAndSizes_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(318, 250) << "Arial";
+    QTest::newRow("name") << "FormName" << "Имя файла при выводе" << QSize(295, 250) << "Arial";
+    QTest::newRow("size") << "FormSize" << "Размер изображения" << QSize(318, 205) << "Arial";
+    QTest::newRow("about") << "FormAbaut" << "О программе" << QSize(213, 125) << "Arial";
+    QTest::newRow("warning") << "FormWarning" << "Ravlo v6.0" << QSize(254, 160) << "MS Sans Serif";
+    QTest::newRow("warning-log") << "FormWarningLog" << "Размер логотипа" << QSize(254, 160) << "MS Sans Serif";
+  }
+  void captionsAndSizes() {
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QSize, client);
+    QFETCH(QString, family);
+    QDialog* d = Dialog(window);
+    QVERIFY(d);
+    QCOMPARE(d->windowTitle(), caption);
+    QCOMPARE(d->size(), client);
+    QCOMPARE(d->minimumSize(), client);
+    QCOMPARE(d->maximumSize(), client);
+    QCOMPARE(d->font().family(), family);
+    QCOMPARE(d->font().pixelSize(), 11);  // 8 pt at 96 dpi
+    // Only the About box has a close box; no dialog can be maximised.
+    QCOMPARE(bool(d->windowFlags() & Qt::WindowCloseButtonHint), window == "FormAbaut");
+    QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
+  }
+
+  // Typing into the number and word fields: accepted characters land; a refused one shows the field's
+  // message and erases the whole text.
+  void keyFilters_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letter in size") << "FormSize" << "RzEditPix" << "2" << "a" << "" << kDigitsOnly;
+    QTest::newRow("digits and dot in size") << "FormSize" << "RzEditWith" << "" << "1.5" << "1.5" << "";
+    QTest::newRow("minus in size") << "FormSize" << "RzEditProc" << "2" << "-" << "" << kDigitsOnly;
+    QTest::newRow("size field length") << "FormSize" << "RzEditProc" << "" << "12345" << "123" << "";
+    QTest::newRow("minus five as start") << "FormName" << "RzEditStartCifry" << "" << "-5" << "-5" << "";
+    QTest::newRow("underscore as start") << "FormName" << "RzEditStartCyfryCherez" << "1" << "_" << "1_" << "";
+    QTest::newRow("letter as start") << "FormName" << "RzEditStartCifry" << "12" << "x" << "" << kNumberChars;
+    QTest::newRow("space as start") << "FormName" << "RzEditStartCifry" << "12" << " " << "" << kNumberChars;
+    QTest::newRow("minus as step") << "FormName" << "RzEditCherez" << "" << "-" << "" << kDigitsOnly;
+    QTest::newRow("dot as step") << "FormName" << "RzEditCherez" << "" << "." << "." << "";
+    QTest::newRow("Latin, Cyrillic, _ - .") << "FormName" << "RzEditAddWord" << "" << "Abz_Ая-яЖ.9" << "Abz_Ая-яЖ.9" << "";
+    QTest::newRow("space in word") << "FormName" << "RzEditAddWord" << "photo" << " " << "" << kWordChars;
+    QTest::newRow("capital Yo") << "FormName" << "RzEditAddWordAndCifru" << "ab" << "Ё" << "" << kWordChars;
+    QTest::newRow("small yo") << "FormName" << "RzEditAddWord" << "ab" << "ё" << "" << kWordChars;
+    QTest::newRow("star") << "FormName" << "RzEditAddWord" << "ab" << "*" << "" << kWordChars;
+    QTest::newRow("euro sign (in the code page)") << "FormName" << "RzEditAddWord" << "ab" << "€" << "" << kWordChars;
+    QTest::newRow("outside the code page") << "FormName" << "RzEditAddWord" << "ab" << "日" << "" << kWordChars;
+  }
+  void keyFilters() {
+    QFETCH(QString, window);
+    QFETCH(QString, edit);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    QFETCH(QString, message);
+    TScriptedPrompts prompts;
+    auto* e = Dialog(window)->findChild<QLineEdit*>(edit);
+    QVERIFY(e);
+    e->setText(before);
+    Type(e, typed);
+    QCOMPARE(e->text(), after);
+    QCOMPARE(prompts.messages, message.isEmpty() ? QStringList() : QStringList{message});
+  }
+
+  // Control codes: only backspace passes; Enter, Escape and the clipboard shortcuts are refused.
+  void controlKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "2" << false;
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << int(Qt::NoModifier) << "25" << false;
+    QTest::newRow("delete (at the start)") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "5" << false;
+    QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << "" << true;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "" << true;
+    QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << "" << true;
+    QTest::newRow("shift+insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "" << true;
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << int(Qt::ControlModifier) << "" << true;
+    QTest::newRow("ctrl+x") << int(Qt::Key_X) << int(Qt::ControlModifier) << "" << true;
+  }
+  void controlKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, after);
+    QFETCH(bool, refused);
+    TScriptedPrompts prompts;
+    QGuiApplication::clipboard()->setText(QStringLiteral("777"));
+    QDialog* size = Dialog("FormSize");
+    size->show();
+    auto* e = Child<QLineEdit>(size, "RzEditPix");
+    e->setText(QStringLiteral("25"));
+    e->setFocus();
+    if (key == Qt::Key_Delete) e->setCursorPosition(0);
+    QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(e->text(), after);
+    QCOMPARE(prompts.messages, refused ? QStringList{kDigitsOnly} : QStringList());
+    QVERIFY(size->isVisible());  // Escape in the field does not leave the dialog
+  }
+
+  // "Закрыть" checks only the chosen rule's fields, on whole texts.
+  void closeChecks_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QStringList>("texts");  // edit=text pairs
+    QTest::addColumn<bool>("closes");
+    const QString emptyName = QStringLiteral("Поле не должно быть пустым!");
+    QTest::newRow("pix 0000") << "FormSize" << "RzChSizePix" << QStringList{"RzEditPix=0000"} << false;
+    QTest::newRow("pix empty") << "FormSize" << "RzChSizePix" << QStringList{"RzEditPix="} << false;
+    QTest::newRow("pix 0.0") << "FormSize" << "RzChSizePix" << QStringList{"RzEditPix=0.0"} << true;
+    QTest::newRow("pix lone dot") << "FormSize" << "RzChSizePix" << QStringList{"RzEditPix=."} << true;
+    QTest::newRow("percent, pix empty") << "FormSize" << "RzChSizeProc" << QStringList{"RzEditPix="} << true;
+    QTest::newRow("percent 000") << "FormSize" << "RzChSizeProc" << QStringList{"RzEditProc=000"} << false;
+    QTest::newRow("cm 00") << "FormSize" << "RzChSizeSm" << QStringList{"RzEditSm=00"} << false;
+    QTest::newRow("mm 0000") << "FormSize" << "RzChSizeMm" << QStringList{"RzEditMm=0000"} << false;
+    QTest::newRow("custom height 0") << "FormSize" << "RzChSizePol" << QStringList{"RzEditHight=0"} << false;
+    QTest::newRow("custom width empty") << "FormSize" << "RzChSizePol" << QStringList{"RzEditWith="} << false;
+    QTest::newRow("custom 640x480") << "FormSize" << "RzChSizePol"
+                                    << QStringList{"RzEditWith=640", "RzEditHight=480"} << true;
+    QTest::newRow("no resize, all empty") << "FormSize" << "RzNoChSize"
+                                          << QStringList{"RzEditPix=", "RzEditProc=", "RzEditWith="} << true;
+    QTest::newRow("start number empty") << "FormName" << "RzWithCifry" << QStringList{"RzEditStartCifry="} << false;
+    QTest::newRow("stepped, step empty") << "FormName" << "RzWithCifryCherez"
+                                         << QStringList{"RzEditStartCyfryCherez=5", "RzEditCherez="} << false;
+    QTest::newRow("stepped, start empty") << "FormName" << "RzWithCifryCherez"
+                                          << QStringList{"RzEditStartCyfryCherez=", "RzEditCherez=2"} << false;
+    QTest::newRow("stepped 5 by 2") << "FormName" << "RzWithCifryCherez"
+                                    << QStringList{"RzEditStartCyfryCherez=5", "RzEditCherez=2"} << true;
+    QTest::newRow("word empty") << "FormName" << "RzAddWord" << QStringList{"RzEditAddWord="} << false;
+    QTest::newRow("word and number empty") << "FormName" << "RzChWordAddNumber"
+                                           << QStringList{"RzEditAddWordAndCifru="} << false;
+    QTest::newRow("numbering, fields empty") << "FormName" << "RzChPorNumber"
+                                             << QStringList{"RzEditStartCifry=", "RzEditAddWord="} << true;
+  }
+  void closeChecks() {
+    QFETCH(QString, window);
+    QFETCH(QString, rule);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, closes);
+    TScriptedPrompts prompts;
+    QDialog* d = Dialog(window);
+    Child<QRadioButton>(d, rule.toLatin1())->setChecked(true);
+    for (const QString& pair : texts) {
+      const QStringList kv = pair.split(QLatin1Char('='));
+      Child<QLineEdit>(d, kv[0].toLatin1())->setText(kv[1]);
+    }
+    const QString message = window == "FormSize" ? QStringLiteral("Это поле не должно быть пустым или равно нулю!")
+                                                 : QStringLiteral("Поле не должно быть пустым!");
+    for (bool escape : {false, true}) {  // the button, and Escape, which leaves the dialog the same way
+      prompts.messages.clear();
+      d->show();
+      if (escape) {
+        QTest::keyClick(d, Qt::Key_Escape);
+      } else {
+        Child<QPushButton>(d, "RzClose")->click();
+      }
+      QCOMPARE(d->isVisible(), !closes);
+      QCOMPARE(prompts.messages, closes ? QStringList() : QStringList{message});
+    }
+  }
+
+  void formatDialog() {
+    TScriptedPrompts prompts;
+    QDialog* d = Dialog("FormFormat");
+    auto* pages = Child<QTabWidget>(d, "RzPageControl1");
+    QCOMPARE(pages->count(), 10);
+    QStringList tabs;
+    for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
+    QCOMPARE(tabs, (QStringList{"JPG", "BMP", "PNG", "TGA", "ICO", "GIF", "PCX", "TIF", "EMF", "JPEG2000"}));
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(pages->size(), QSize(316, 120));
+
+    // Sliders: ranges and the labels that follow them.
+    struct Slider { const char* slider; const char* label; int min, max, start; int offset; };
+    for (const Slider& s : {Slider{"RzTrackBarJPG", "RzLabelJPG", 1, 100, 75, 0},
+                            Slider{"RzTrackBarPNG", "RzLabelPNG", 0, 9, 5, 0},
+                            Slider{"RzChet", "RzLabel22", 1, 41, 1, -1}}) {
+      auto* slider = Child<QSlider>(d, s.slider);
+      auto* label = Child<QLabel>(d, s.label);
+      QCOMPARE(slider->value(), s.start);
+      QCOMPARE(label->text(), QString::number(s.start + s.offset));
+      slider->setValue(s.max + 5);
+      QCOMPARE(slider->value(), s.max);
+      QCOMPARE(label->text(), QString::number(s.max + s.offset));
+      slider->setValue(s.min - 5);
+      QCOMPARE(label->text(), QString::number(s.min + s.offset));
+    }
+    QCOMPARE(Child<QLabel>(d, "RzLabel22")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QSlider>(d, "RzChet")->focusPolicy(), Qt::NoFocus);
+
+    // Lists: entries, defaults, and the filter list's designed state.
+    auto* dither = Child<QComboBox>(d, "RzComboBoxGIFDither");
+    QCOMPARE(dither->count(), 7);
+    QCOMPARE(dither->currentText(), QStringLiteral("Burkes"));
+    QCOMPARE(Child<QComboBox>(d, "RzComboBoxGIFCompr")->currentText(), QStringLiteral("LZW"));
+    QCOMPARE(Child<QComboBox>(d, "RzComboBoxGIFReduction")->currentText(),
+             QStringLiteral("Оптимизированная Windows (256 цветов)"));
+    QVERIFY(!dither->isEditable());
+    auto* filter = Child<QComboBox>(d, "RzComboBoxFilter");
+    QCOMPARE(filter->count(), 8);
+    QCOMPARE(filter->currentIndex(), -1);
+    QCOMPARE(filter->currentText(), QStringLiteral("Без фильтра"));
+    QVERIFY(filter->isEditable());
+    QVERIFY(Child<QRadioButton>(d, "RzRadioButtonBMP24bits")->isChecked());
+    QVERIFY(Child<QRadioButton>(d, "RzRadioButtonTGA24bit")->isChecked());
+    QVERIFY(Child<QCheckBox>(d, "RzCheckBoxTGARLE")->isChecked());
+    QVERIFY(Child<QRadioButton>(d, "RzRadioButton256Colors")->isChecked());
+
+    // Leaving on the GIF page makes GIF the output format; closing never asks anything.
+    d->show();
+    pages->setCurrentIndex(kPageGif);
+    Child<QPushButton>(d, "RzClose")->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(gl_->GetOptions().FormatPage, int(kPageGif));
+    d->show();
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(!d->isVisible());
+    QVERIFY(prompts.messages.isEmpty());
+  }
+
+  void nameAndSizeDefaults() {
+    const Options o = gl_->GetOptions();
+    const Options designed;
+    QCOMPARE(o.RzAddTrumb, true);
+    QCOMPARE(o.RzChSizePix, true);
+    QVERIFY(o == designed);  // every dialog starts in its designed state
+    QCOMPARE(Child<QLineEdit>(Dialog("FormName"), "RzEditStartCifry")->maxLength(), 15);
+    QCOMPARE(Child<QLineEdit>(Dialog("FormName"), "RzEditCherez")->maxLength(), 2);
+    QCOMPARE(Child<QLineEdit>(Dialog("FormName"), "RzEditAddWord")->maxLength(), 250);
+    QCOMPARE(Child<QLineEdit>(Dialog("FormSize"), "RzEditMm")->maxLength(), 4);
+  }
+
+  // The overwrite question: "Да" and "Нет" answer; closing in another way keeps the last answer.
+  void replaceQuestion() {
+    auto* w = static_cast<TFormWarning*>(Dialog("FormWarning"));
+    QCOMPARE(w->ReplaceAnswer, false);
+    QCOMPARE(Child<QLabel>(w, "Label1")->text(), QStringLiteral("\nФайл с таким именем существует!\n\nЗаменить?"));
+    QCOMPARE(Child<QLabel>(w, "Label1")->font().pixelSize(), 13);
+    QCOMPARE(w->RzCheckBoxWarning->text(), QStringLiteral("Больше не спрашивать до конца процесса"));
+    w->show();
+    Child<QPushButton>(w, "RzBitBtnYes")->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->ReplaceAnswer, true);
+    w->show();
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->ReplaceAnswer, true);
+    w->show();
+    Child<QPushButton>(w, "RzBitBtnNo")->click();
+    QCOMPARE(w->ReplaceAnswer, false);
+
+    auto* log = static_cast<TFormWarningLog*>(Dialog("FormWarningLog"));
+    QCOMPARE(Child<QLabel>(log, "Label1")->text(), QStringLiteral("\nРазмер логотипа превышает\n\n размер изображения!"));
+    log->show();
+    Child<QPushButton>(log, "RzClose")->click();
+    QVERIFY(!log->isVisible());
+  }
+
+  void aboutLinks() {
+    TUrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &recorder, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "Open");
+    QDialog* about = Dialog("FormAbaut");
+    about->show();
+    QCOMPARE(Child<QLabel>(about, "Label1")->text(), QStringLiteral("Ravlo v6.0"));
+    QVERIFY(Child<QLabel>(about, "Label2")->text().startsWith(QStringLiteral("Автор программы: ")));
+    auto* mail = Child<QLabel>(about, "RzURLLabel1");
+    auto* site = Child<QLabel>(about, "RzURLLabel2");
+    QVERIFY(mail->text().startsWith(QStringLiteral("email: ")));
+    QVERIFY(site->text().startsWith(QStringLiteral("Сайт программы: ")));
+    QVERIFY(mail->font().underline());
+    QTest::mouseClick(mail, Qt::LeftButton);
+    QTest::mouseClick(site, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(recorder.urls.size(), 2);
+    QCOMPARE(recorder.urls[0].scheme(), QStringLiteral("mailto"));
+    QCOMPARE(recorder.urls[0].path(), mail->text().mid(7));
+    QCOMPARE(recorder.urls[0].query(QUrl::FullyDecoded), QStringLiteral("subject=Ravlo v6.0"));
+    QCOMPARE(recorder.urls[1].scheme(), QStringLiteral("https"));
+    QVERIFY(site->text().endsWith(recorder.urls[1].host()));
+    Child<QPushButton>(about, "RzClose")->click();
+    QVERIFY(!about->isVisible());
+  }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"
