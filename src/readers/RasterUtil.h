@@ -22,7 +22,7 @@ inline uint32_t Be32(Bytes d, size_t at) { return (Be16(d, at) << 16) | Be16(d, 
 
 // An alpha channel that is zero everywhere would make the whole picture invisible; writers that leave the
 // fourth byte or the top bit unset mean an opaque image, so such a channel is dropped (the layout becomes
-// its X variant; the pixel bytes stay as they are). Returns true when the channel was dropped.
+// its X variant with the pixel bytes unchanged, or Gray8 for A8Gray8). Returns true when it was dropped.
 bool DropUnusedAlpha(DecodedImage& image);
 
 }  // namespace ravlo::raster
