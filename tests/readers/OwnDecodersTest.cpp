@@ -173,6 +173,28 @@ TEST_F(OwnDecoders, BmpLayoutFollowsTheBitFields) {
   for (size_t i = 3; i < fake.pixels.size(); i += 4) ASSERT_EQ(fake.pixels[i], 0);
 }
 
+// The suite stores one picture in many variants: each group must decode to the same pixels, alpha included.
+TEST_F(OwnDecoders, BmpSuiteVariantsOfOnePictureDecodeAlike) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"g/pal8.bmp", "g/pal8os2.bmp", "q/pal8os2-sz.bmp", "q/pal8os2-hs.bmp", "q/pal8os2v2.bmp",
+       "q/pal8os2v2-16.bmp", "q/pal8os2v2-40sz.bmp", "q/pal8os2v2-sz.bmp", "q/rgb24rle24.bmp",
+       "q/pal8oversizepal.bmp", "g/pal8rle.bmp", "g/pal8v5.bmp"},
+      {"g/pal4.bmp", "g/pal4rle.bmp"},
+      {"g/rgb24.bmp", "g/rgb32.bmp", "g/rgb32bf.bmp", "q/rgb32-xbgr.bmp", "q/rgb32h52.bmp"},
+      {"q/rgba32-1.bmp", "q/rgba32-2.bmp", "q/rgba32abf.bmp", "q/rgba32h56.bmp"},
+  };
+  for (const auto& group : groups) {
+    const DecodedImage first =
+        ConvertLayout(DecodeFile(DecodeBmp, test::Corpora() / "bmpsuite" / group[0]), Layout::A8R8G8B8);
+    for (size_t i = 1; i < group.size(); ++i) {
+      SCOPED_TRACE(group[i]);
+      DecodedImage im;
+      ASSERT_NO_THROW(im = DecodeFile(DecodeBmp, test::Corpora() / "bmpsuite" / group[i]));
+      EXPECT_TRUE(ConvertLayout(im, Layout::A8R8G8B8).pixels == first.pixels);
+    }
+  }
+}
+
 // Bad files: those whose damage leaves the picture intact load (a wrong file size, density or image
 // byte count, a palette count beyond the palette's room, indices past the palette, RLE runs past the row
 // end that are clipped, an absent blue channel); the rest fail.
