@@ -25,7 +25,10 @@ using raster::Le16;
 using raster::Le32;
 using raster::Need;
 
-enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6 };
+// Code 4 is JPEG in Windows headers and RLE24 in OS/2 ones; it is taken as RLE24 for 24-bit images.
+enum Compression : uint32_t {
+  kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6
+};
 
 // One colour channel given by a bit mask, scaled to 0..255 with rounding.
 struct Channel {

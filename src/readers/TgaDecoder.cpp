@@ -127,7 +127,8 @@ DecodedImage DecodeTga(Bytes d) {
   if (right_to_left) {
     for (int y = 0; y < height; ++y) {
       uint8_t* row = im.Row(y);
-      for (int a = 0, b = width - 1; a < b; ++a, --b) std::swap_ranges(row + a * bpp, row + (a + 1) * bpp, row + b * bpp);
+      for (int a = 0, b = width - 1; a < b; ++a, --b)
+        std::swap_ranges(row + a * bpp, row + (a + 1) * bpp, row + b * bpp);
     }
   }
   raster::DropUnusedAlpha(im);

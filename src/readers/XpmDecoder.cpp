@@ -101,8 +101,8 @@ std::optional<PaletteEntryA> ParseColour(std::string_view v) {
     return PaletteEntryA{rgb[0], rgb[1], rgb[2], 255};
   }
   const auto* end = std::end(kX11Colours);
-  const auto* it = std::lower_bound(std::begin(kX11Colours), end, key,
-                                    [](const X11Colour& c, const std::string& k) { return c.name < std::string_view(k); });
+  const auto* it = std::lower_bound(std::begin(kX11Colours), end, std::string_view(key),
+                                    [](const X11Colour& c, std::string_view k) { return c.name < k; });
   if (it == end || it->name != std::string_view(key)) return std::nullopt;
   return PaletteEntryA{it->r, it->g, it->b, 255};
 }

@@ -49,7 +49,8 @@ std::vector<test::Raster> References(Oracle oracle, const std::vector<fs::path>&
   const test::CommandResult r = test::Run(cmd, true);
   if (r.exit_code != 0) throw std::runtime_error("oracle failed: " + r.out);
   std::vector<test::Raster> refs;
-  for (size_t i = 0; i < files.size(); ++i) refs.push_back(test::ReadNetpbm(test::ReadFile(tmp / (std::to_string(i) + ".pam"))));
+  for (size_t i = 0; i < files.size(); ++i)
+    refs.push_back(test::ReadNetpbm(test::ReadFile(tmp / (std::to_string(i) + ".pam"))));
   return refs;
 }
 
