@@ -32,7 +32,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
   auto* in = static_cast<MemoryInput*>(gif->UserData);
   if (length <= 0) return 0;
   const size_t n = std::min(static_cast<size_t>(length), in->data.size() - in->pos);
-  std::memcpy(out, in->data.data() + in->pos, n);
+  if (n > 0) std::memcpy(out, in->data.data() + in->pos, n);
   in->pos += n;
   return static_cast<int>(n);
 }

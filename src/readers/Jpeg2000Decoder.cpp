@@ -56,10 +56,12 @@ OPJ_BOOL Seek(OPJ_OFF_T to, void* user) {
 void Quiet(const char*, void*) {}
 void KeepError(const char* text, void* user) {
   std::string& e = static_cast<MemoryStream*>(user)->last_error;
-  if (e.empty()) {
-    e = text ? text : "";
-    while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
+  if (!e.empty() || !text) return;
+  try {
+    e = text;
+  } catch (...) {  // nothing may leave a callback
   }
+  while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
 }
 
 struct CodecFree {

@@ -109,7 +109,7 @@ mng_bool MNG_DECL ReadData(mng_handle h, mng_ptr buffer, mng_uint32 length, mng_
   *read = 0;
   if (!s.Tick()) return MNG_FALSE;
   const size_t n = std::min<size_t>(length, s.data.size() - s.pos);
-  std::memcpy(buffer, s.data.data() + s.pos, n);
+  if (n > 0) std::memcpy(buffer, s.data.data() + s.pos, n);
   s.pos += n;
   *read = static_cast<mng_uint32>(n);
   return MNG_TRUE;
@@ -126,7 +126,7 @@ mng_bool MNG_DECL ProcessHeader(mng_handle h, mng_uint32 width, mng_uint32 heigh
     s.canvas.Allocate(static_cast<int>(std::min<mng_uint32>(width, INT32_MAX)),
                       static_cast<int>(std::min<mng_uint32>(height, INT32_MAX)), Layout::A8R8G8B8);
     s.spare_row.assign(static_cast<size_t>(s.canvas.width) * 4, 0);
-  } catch (const ImageError& e) {
+  } catch (const std::exception& e) {
     s.error = e.what();
     return MNG_FALSE;
   }
@@ -162,7 +162,10 @@ mng_bool MNG_DECL SetTimer(mng_handle h, mng_uint32) {
 mng_bool MNG_DECL OnError(mng_handle h, mng_int32, mng_int8, mng_chunkid, mng_uint32, mng_int32, mng_int32,
                           mng_pchar text) {
   MngSession& s = SessionOf(h);
-  if (s.error.empty() && text) s.error = text;
+  try {
+    if (s.error.empty() && text) s.error = text;
+  } catch (...) {  // nothing may leave a callback
+  }
   return MNG_FALSE;
 }
 
@@ -187,7 +190,7 @@ std::vector<uint8_t> Prepared(Bytes data) {
     if (length > data.size() - pos - 12) break;
     const std::string_view type(reinterpret_cast<const char*>(c + 4), 4);
     const uint8_t* field = c + 8;
-    const bool loop = type == "LOOP" && length >= 5 && !(field[1] == 0 && field[2] == 0 && field[3] == 0 && field[4] == 1);
+    const bool loop = type == "LOOP" && length >= 5 && (field[1] | field[2] | field[3] | (field[4] ^ 1)) != 0;
     const bool term = type == "TERM" && length >= 1 && field[0] != 0;
     const bool jhdr = type == "JHDR" && length == 16 && field[8] != 12 && field[8] != 14 &&
                       (field[12] | field[13] | field[14] | field[15]) != 0;

@@ -5,6 +5,7 @@
 // nothing to destroy between setjmp and the library, and C++ exceptions are thrown only outside them.
 // Warnings are dropped.
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <png.h>
 
@@ -29,7 +30,7 @@ struct PngSession {
   char message[200] = "";
   // The result of ReadHeader.
   png_uint_32 width = 0, height = 0;
-  int colour_type = 0, bit_depth = 0, channels = 0;
+  int colour_type = 0, bit_depth = 0;
   size_t row_bytes = 0;
 
   ~PngSession() {
@@ -41,7 +42,7 @@ PngSession& SessionOf(png_structp png) { return *static_cast<PngSession*>(png_ge
 
 [[noreturn]] void OnError(png_structp png, png_const_charp text) {
   PngSession& s = SessionOf(png);
-  std::snprintf(s.message, sizeof s.message, "%s", text);
+  std::snprintf(s.message, sizeof s.message, "%s", text ? text : "decoding failed");
   png_longjmp(png, 1);
 }
 
@@ -50,7 +51,7 @@ void OnWarning(png_structp, png_const_charp) {}
 void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
   PngSession& s = *static_cast<PngSession*>(png_get_io_ptr(png));
   if (length > s.data.size() - s.pos) png_error(png, "file ends early");
-  std::memcpy(out, s.data.data() + s.pos, length);
+  if (length > 0) std::memcpy(out, s.data.data() + s.pos, length);
   s.pos += length;
 }
 
@@ -86,7 +87,6 @@ bool ReadHeader(PngSession& s, bool key_to_alpha) {
   s.height = png_get_image_height(s.png, s.info);
   s.colour_type = png_get_color_type(s.png, s.info);
   s.bit_depth = png_get_bit_depth(s.png, s.info);
-  s.channels = png_get_channels(s.png, s.info);
   s.row_bytes = png_get_rowbytes(s.png, s.info);
   return true;
 }
@@ -129,7 +129,8 @@ DecodedImage ReadPng(Bytes data, bool key_to_alpha) {
     png_colorp colours = nullptr;
     int count = 0;
     if (png_get_PLTE(s->png, s->info, &colours, &count) == PNG_INFO_PLTE)
-      for (int i = 0; i < count && i < 256; ++i) out.palette[i] = {colours[i].red, colours[i].green, colours[i].blue, 255};
+      for (int i = 0; i < count && i < 256; ++i)
+        out.palette[i] = {colours[i].red, colours[i].green, colours[i].blue, 255};
     png_bytep alphas = nullptr;
     int alpha_count = 0;
     if (png_get_tRNS(s->png, s->info, &alphas, &alpha_count, nullptr) == PNG_INFO_tRNS && alphas)

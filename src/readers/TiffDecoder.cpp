@@ -65,7 +65,10 @@ void Unmap(thandle_t, void*, toff_t) {}
 int KeepError(TIFF*, void* user, const char* module, const char* format, va_list args) {
   char text[256];
   std::vsnprintf(text, sizeof text, format, args);
-  static_cast<MemoryFile*>(user)->last_error = std::string(module ? module : "") + ": " + text;
+  try {
+    static_cast<MemoryFile*>(user)->last_error = std::string(module ? module : "") + ": " + text;
+  } catch (...) {  // nothing may leave a callback
+  }
   return 1;  // handled: nothing is printed
 }
 

@@ -1,6 +1,7 @@
 // The decoders built on maintained libraries (PNG, JPEG, GIF, TIFF, JPEG 2000, MNG/JNG), checked against the
 // public suites, their reference decodes and an independent decoder (Pillow; ImageMagick for MNG).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -272,6 +273,67 @@ TEST(LibraryDecoders, MngShowsItsFirstFrameAndItsLoopsEnd) {
   EXPECT_LE(MaxDifference(CopyToBitmap(DecodeFile(DecodeMng, jng)), test::DecodeWithImageMagick(jng)), 2);
   const fs::path mng = Suite("qtimageformats-images/tests/shared/images/mng/ball.mng");
   EXPECT_LE(MaxDifference(CopyToBitmap(DecodeFile(DecodeMng, mng)), test::DecodeWithImageMagick(mng, true)), 1);
+}
+
+void PutBe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+// Makes the checksum of the chunk starting at `at` (length field) match its contents.
+void FixChunkCrc(std::vector<uint8_t>& b, size_t at) {
+  const uint32_t length = (uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+  PutBe(b, at + 8 + length, static_cast<uint32_t>(crc32(0, b.data() + at + 4, length + 4)), 4);
+}
+
+// Sets the value of a short or long TIFF tag of the first directory (either byte order).
+void SetTiffTag(std::vector<uint8_t>& b, uint16_t tag, uint32_t value) {
+  const bool le = b[0] == 'I';
+  auto get = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t{b[at + i]} << (8 * (le ? i : n - 1 - i));
+    return v;
+  };
+  const size_t ifd = get(4, 4);
+  for (uint32_t i = 0, count = get(ifd, 2); i < count; ++i) {
+    const size_t entry = ifd + 2 + 12 * i;
+    if (get(entry, 2) != tag) continue;
+    const int n = get(entry + 2, 2) == 3 ? 2 : 4;
+    for (int k = 0; k < n; ++k) b[entry + 8 + k] = static_cast<uint8_t>(value >> (8 * (le ? k : n - 1 - k)));
+  }
+}
+
+// Headers that claim 60000 x 60000 pixels (65535 for GIF) fail before anything of that size is allocated
+// (under the address sanitizer such an allocation would end the test).
+TEST(LibraryDecoders, HugeDimensionsFailBeforeAllocating) {
+  std::vector<uint8_t> png = test::ReadFile(Suite("pngsuite/png/basn0g08.png"));
+  PutBe(png, 16, 60000, 4), PutBe(png, 20, 60000, 4), FixChunkCrc(png, 8);
+
+  std::vector<uint8_t> jpeg = test::ReadFile(Suite("pillow-test-images/Tests/images/hopper.jpg"));
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      PutBe(jpeg, i + 5, 60000, 2), PutBe(jpeg, i + 7, 60000, 2);
+      break;
+    }
+
+  std::vector<uint8_t> gif = test::ReadFile(Suite("pillow-test-images/Tests/images/hopper.gif"));
+  std::fill(gif.begin() + 6, gif.begin() + 10, 0xFF);  // logical screen 65535 x 65535
+
+  std::vector<uint8_t> tiff = test::ReadFile(Suite("libtiff-test-images/test/images/rgb-3c-8b.tiff"));
+  SetTiffTag(tiff, 256, 60000), SetTiffTag(tiff, 257, 60000);
+  std::vector<uint8_t> fax = test::ReadFile(Suite("libtiff-test-images/test/images/testfax4.tiff"));
+  SetTiffTag(fax, 256, 60000), SetTiffTag(fax, 257, 60000);
+
+  std::vector<uint8_t> j2k = test::ReadFile(Suite("pillow-test-images/Tests/images/issue_6194.j2k"));
+  PutBe(j2k, 8, 60000, 4), PutBe(j2k, 12, 60000, 4);  // Xsiz, Ysiz of the SIZ marker
+
+  std::vector<uint8_t> mng = test::ReadFile(Fixture("mng_half_red.mng"));
+  PutBe(mng, 16, 60000, 4), PutBe(mng, 20, 60000, 4), FixChunkCrc(mng, 8);
+
+  const std::pair<DecodedImage (*)(Bytes), const std::vector<uint8_t>*> cases[] = {
+      {DecodePng, &png},   {DecodePngWithAlpha, &png}, {DecodeJpeg, &jpeg},     {DecodeGif, &gif},
+      {DecodeTiff, &tiff}, {DecodeTiff, &fax},         {DecodeJpeg2000, &j2k}, {DecodeMng, &mng}};
+  int i = 0;
+  for (const auto& [decoder, bytes] : cases) EXPECT_TRUE(Fails(decoder, *bytes)) << "case " << i++;
 }
 
 // Every file of these formats in the suites loads through the general reader, except the ones listed,
