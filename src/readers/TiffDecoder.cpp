@@ -1,8 +1,292 @@
+// TIFF through libtiff, from memory: the first page. Plain strip images keep their natural layout (grey of
+// 1 to 8 bits, bilevel and fax pages included, as Gray8; palette as Index8; 8-bit RGB as R8G8B8; 8-bit RGB
+// with alpha as A8R8G8B8); everything else (16-bit, CMYK, YCbCr, old-style JPEG, tiles, separate planes,
+// flipped orientations, ...) goes through libtiff's RGBA reader, turned top-left, and gives R8G8B8, or
+// A8R8G8B8 when the file has an alpha sample.
+//
+// A8R8G8B8 carries straight (not premultiplied) colour, like the other decoders: premultiplied samples are
+// divided back by their alpha. libtiff's messages are silenced; its errors stay failures.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "platform/Error.h"
+#include "platform/Limits.h"
 #include "readers/Decoders.h"
 
 namespace ravlo {
 
-DecodedImage DecodeTiff(Bytes) { throw ImageError("this format is not supported yet"); }
+namespace {
+
+struct MemoryFile {
+  Bytes data;
+  uint64_t pos = 0;
+  std::string last_error;
+};
+
+tmsize_t Read(thandle_t h, void* out, tmsize_t size) {
+  auto* f = static_cast<MemoryFile*>(h);
+  if (size <= 0 || f->pos >= f->data.size()) return 0;
+  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size), f->data.size() - f->pos);
+  std::memcpy(out, f->data.data() + f->pos, n);
+  f->pos += n;
+  return static_cast<tmsize_t>(n);
+}
+
+tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t Seek(thandle_t h, toff_t offset, int whence) {
+  auto* f = static_cast<MemoryFile*>(h);
+  uint64_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->data.size() : 0;
+  if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+  f->pos = base + offset;
+  return f->pos;
+}
+
+int Close(thandle_t) { return 0; }
+toff_t Size(thandle_t h) { return static_cast<MemoryFile*>(h)->data.size(); }
+
+int Map(thandle_t h, void** base, toff_t* size) {
+  auto* f = static_cast<MemoryFile*>(h);
+  *base = const_cast<uint8_t*>(f->data.data());  // libtiff only reads a file opened for reading
+  *size = f->data.size();
+  return 1;
+}
+
+void Unmap(thandle_t, void*, toff_t) {}
+
+int KeepError(TIFF*, void* user, const char* module, const char* format, va_list args) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, args);
+  try {
+    static_cast<MemoryFile*>(user)->last_error = std::string(module ? module : "") + ": " + text;
+  } catch (...) {  // nothing may leave a callback
+  }
+  return 1;  // handled: nothing is printed
+}
+
+int DropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+[[noreturn]] void Fail(const MemoryFile& f, const char* what) {
+  throw ImageError(std::string("TIFF: ") + what + (f.last_error.empty() ? "" : " (" + f.last_error + ")"));
+}
+
+template <typename T>
+T Field(TIFF* tif, ttag_t tag, T fallback) {
+  T value = fallback;
+  if (!TIFFGetFieldDefaulted(tif, tag, &value)) return fallback;
+  return value;
+}
+
+uint8_t Unpremultiply(unsigned c, unsigned a) {
+  if (a == 0) return 0;
+  return static_cast<uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
+}
+
+// The layouts read strip by strip as stored; Layout::X8R8G8B8 stands for "none of them".
+struct NaturalPlan {
+  Layout layout = Layout::X8R8G8B8;
+  int bits = 8;  // per sample: grey and palette images may have 1, 2 or 4
+  bool min_is_white = false;
+  bool associated_alpha = false;
+};
+
+NaturalPlan PlanNatural(TIFF* tif) {
+  NaturalPlan plan;
+  if (TIFFIsTiled(tif)) return plan;
+  const uint16_t spp = Field<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const uint16_t bps = Field<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  const uint16_t format = Field<uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  const uint16_t planar = Field<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const uint16_t orientation = Field<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  const uint16_t compression = Field<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  uint16_t photometric = 0;
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return plan;
+  if ((format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) || orientation != ORIENTATION_TOPLEFT ||
+      compression == COMPRESSION_OJPEG || (spp > 1 && planar != PLANARCONFIG_CONTIG))
+    return plan;
+
+  uint16_t extra_count = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  const bool small_bits = bps == 1 || bps == 2 || bps == 4 || bps == 8;
+
+  if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && spp == 1 && small_bits) {
+    plan.layout = Layout::Gray8;
+    plan.bits = bps;
+    plan.min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
+  } else if (photometric == PHOTOMETRIC_PALETTE && spp == 1 && small_bits) {
+    plan.layout = Layout::Index8;
+    plan.bits = bps;
+  } else if (photometric == PHOTOMETRIC_RGB && bps == 8 && spp == 3) {
+    plan.layout = Layout::R8G8B8;
+  } else if (photometric == PHOTOMETRIC_RGB && bps == 8 && spp == 4 && extra_count == 1 && extra &&
+             (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA)) {
+    plan.layout = Layout::A8R8G8B8;
+    plan.associated_alpha = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+  }
+  return plan;
+}
+
+void ReadPalette(TIFF* tif, const MemoryFile& f, int bits, DecodedImage& out) {
+  uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) Fail(f, "palette image without a colour map");
+  const int count = 1 << bits;
+  // Old writers stored 8-bit colour maps; a map with no value above 255 is taken as one (as libtiff does).
+  const bool eight_bit = std::all_of(r, r + count, [](uint16_t v) { return v < 256; }) &&
+                         std::all_of(g, g + count, [](uint16_t v) { return v < 256; }) &&
+                         std::all_of(b, b + count, [](uint16_t v) { return v < 256; });
+  auto level = [&](uint16_t v) { return static_cast<uint8_t>(eight_bit ? v : v >> 8); };
+  for (int i = 0; i < count; ++i) out.palette[i] = {level(r[i]), level(g[i]), level(b[i]), 255};
+}
+
+// Turns one stored row into the layout's row; `s` and `row` may be the same memory (8-bit samples).
+void ConvertRow(const NaturalPlan& plan, const uint8_t* s, uint32_t width, uint8_t* row) {
+  switch (plan.layout) {
+    case Layout::Gray8:
+    case Layout::Index8: {
+      const int per_byte = 8 / plan.bits, mask = (1 << plan.bits) - 1;
+      for (uint32_t x = 0; x < width; ++x) {
+        const int shift = 8 - plan.bits * (static_cast<int>(x % per_byte) + 1);
+        unsigned v = (s[x / per_byte] >> shift) & mask;
+        if (plan.layout == Layout::Gray8) {
+          v = v * 255 / mask;  // 1, 2 and 4-bit levels spread over 0..255
+          if (plan.min_is_white) v = 255 - v;
+        }
+        row[x] = static_cast<uint8_t>(v);
+      }
+      break;
+    }
+    case Layout::R8G8B8:
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
+        row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
+      }
+      break;
+    default:  // A8R8G8B8
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t r = s[4 * x], g = s[4 * x + 1], b = s[4 * x + 2], a = s[4 * x + 3];
+        uint8_t* q = row + 4 * x;
+        if (plan.associated_alpha) {
+          q[0] = Unpremultiply(b, a), q[1] = Unpremultiply(g, a), q[2] = Unpremultiply(r, a);
+        } else {
+          q[0] = b, q[1] = g, q[2] = r;
+        }
+        q[3] = a;
+      }
+  }
+}
+
+// A damaged strip keeps what was decoded of it, the rest of it left as zero bytes, and the other strips
+// still load: the same result as libtiff's own RGBA reader and converters give.
+DecodedImage ReadNatural(TIFF* tif, const MemoryFile& f, const NaturalPlan& plan, uint32_t width, uint32_t height) {
+  DecodedImage out;
+  out.Allocate(static_cast<int>(width), static_cast<int>(height), plan.layout);
+  if (plan.layout == Layout::Index8) ReadPalette(tif, f, plan.bits, out);
+
+  const tmsize_t line = TIFFScanlineSize(tif);
+  const size_t stride = static_cast<size_t>(width) * BytesPerPixel(plan.layout);
+  const size_t packed = (stride * plan.bits + 7) / 8;
+  if (line <= 0 || static_cast<size_t>(line) < packed) Fail(f, "unexpected scanline size");
+  const uint32_t rows_per_strip = std::clamp<uint32_t>(Field<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, height), 1, height);
+  // Rows stored as they are kept are decoded straight into the image and converted where they lie.
+  const bool in_place = static_cast<size_t>(line) == stride;
+  std::vector<uint8_t> strip(in_place ? 0 : CheckByteCount(int64_t{line} * rows_per_strip));
+
+  for (uint32_t top = 0; top < height; top += rows_per_strip) {
+    const uint32_t rows = std::min(rows_per_strip, height - top);
+    const tmsize_t want = line * static_cast<tmsize_t>(rows);
+    uint8_t* target = in_place ? out.Row(static_cast<int>(top)) : strip.data();
+    std::fill(target, target + want, 0);
+    TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, 0), target, want);
+    for (uint32_t r = 0; r < rows; ++r)
+      ConvertRow(plan, target + static_cast<size_t>(line) * r, width, out.Row(static_cast<int>(top + r)));
+  }
+  return out;
+}
+
+DecodedImage ReadThroughRgba(TIFF* tif, MemoryFile& f) {
+  char message[1024] = "";
+  if (!TIFFRGBAImageOK(tif, message)) throw ImageError(std::string("TIFF: ") + message);
+  TIFFRGBAImage img;
+  // Not stopping at a damaged strip or tile: the rest of the picture still loads.
+  if (!TIFFRGBAImageBegin(&img, tif, 0, message)) throw ImageError(std::string("TIFF: ") + message);
+  struct Ender {
+    TIFFRGBAImage* img;
+    ~Ender() { TIFFRGBAImageEnd(img); }
+  } ender{&img};
+  img.req_orientation = ORIENTATION_TOPLEFT;
+
+  DecodedImage out;
+  out.Allocate(static_cast<int>(img.width), static_cast<int>(img.height), Layout::A8R8G8B8);
+  // libtiff fills the buffer with one packed 32-bit value per pixel: red in the low byte, alpha in the high.
+  if (!TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t*>(out.pixels.data()), img.width, img.height))
+    Fail(f, "cannot read the image data");
+
+  // libtiff hands out alpha premultiplied, also for unassociated alpha.
+  const bool alpha = img.alpha != 0;
+  const size_t count = static_cast<size_t>(out.width) * out.height;
+  uint8_t* p = out.pixels.data();
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t r = p[4 * i], g = p[4 * i + 1], b = p[4 * i + 2], a = p[4 * i + 3];
+    if (alpha) {
+      p[4 * i] = Unpremultiply(b, a), p[4 * i + 1] = Unpremultiply(g, a), p[4 * i + 2] = Unpremultiply(r, a);
+    } else {
+      // Packs to three bytes in place: the write position never passes the read position.
+      p[3 * i] = b, p[3 * i + 1] = g, p[3 * i + 2] = r;
+    }
+  }
+  if (!alpha) {
+    out.layout = Layout::R8G8B8;
+    out.pixels.resize(count * 3);
+    out.pixels.shrink_to_fit();
+  }
+  return out;
+}
+
+}  // namespace
+
+DecodedImage DecodeTiff(Bytes data) {
+  // Messages that reach libtiff's process-wide handlers (from code paths without a file) stay silent too.
+  static std::once_flag silenced;
+  std::call_once(silenced, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+
+  MemoryFile file{data, 0, {}};
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) throw ImageError("TIFF: out of memory");
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(CurrentLimits().max_bytes));
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), DropWarning, &file);
+
+  std::unique_ptr<TIFF, TiffCloser> tif(
+      TIFFClientOpenExt("memory", "r", &file, Read, Write, Seek, Close, Size, Map, Unmap, options.get()));
+  if (!tif) Fail(file, "not a readable TIFF file");
+
+  uint32_t width = 0, height = 0;
+  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+    Fail(file, "no image size");
+  CheckImageSize(width, height, 4);
+
+  const NaturalPlan plan = PlanNatural(tif.get());
+  if (plan.layout != Layout::X8R8G8B8) return ReadNatural(tif.get(), file, plan, width, height);
+  return ReadThroughRgba(tif.get(), file);
+}
 
 }  // namespace ravlo

@@ -1,0 +1,4 @@
+#include "FuzzCommon.h"
+#include "readers/Decoders.h"
+
+RAVLO_FUZZ_TARGET(ravlo::DecodeIconOnWhite(bytes))

@@ -1,0 +1,90 @@
+// Helpers shared by the reader tests: little-endian and big-endian byte builders and the comparison of a
+// decoded image with an independent decoder's pixels.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "readers/CopyRule.h"
+#include "readers/DecodedImage.h"
+#include "testkit/TestKit.h"
+
+namespace ravlo::test::own_readers {
+
+struct ByteBuilder {
+  std::vector<uint8_t> b;
+  ByteBuilder& U8(unsigned v) { b.push_back(static_cast<uint8_t>(v)); return *this; }
+  ByteBuilder& Le16(unsigned v) { return U8(v & 0xFF).U8(v >> 8 & 0xFF); }
+  ByteBuilder& Le32(uint32_t v) { return Le16(v & 0xFFFF).Le16(v >> 16); }
+  ByteBuilder& Be16(unsigned v) { return U8(v >> 8 & 0xFF).U8(v & 0xFF); }
+  ByteBuilder& Be32(uint32_t v) { return Be16(v >> 16).Be16(v & 0xFFFF); }
+  ByteBuilder& Str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+  ByteBuilder& Raw(const std::vector<uint8_t>& v) { b.insert(b.end(), v.begin(), v.end()); return *this; }
+  ByteBuilder& Fill(size_t n, uint8_t v) { b.insert(b.end(), n, v); return *this; }
+};
+
+// The largest difference between our image (as 8-bit RGBA) and a reference raster of the same size, over
+// the colour channels and, when the reference has one, alpha. -1 when the sizes differ.
+inline int MaxDifference(const DecodedImage& ours, const test::Raster& ref) {
+  if (ours.width != ref.width || ours.height != ref.height) return -1;
+  const DecodedImage rgba = ConvertLayout(ours, Layout::A8R8G8B8);
+  int worst = 0;
+  for (int y = 0; y < ref.height; ++y)
+    for (int x = 0; x < ref.width; ++x) {
+      const uint8_t* p = rgba.Row(y) + 4 * x;
+      const uint8_t* q = ref.pixels.data() + (static_cast<size_t>(y) * ref.width + x) * ref.channels;
+      const int ours_rgba[4] = {p[2], p[1], p[0], p[3]};
+      for (int c = 0; c < std::min(ref.channels, 4); ++c) worst = std::max(worst, std::abs(ours_rgba[c] - q[c]));
+    }
+  return worst;
+}
+
+// Decodes many files with one Pillow process (each spawn costs about half a second): `transform` is
+// Python that turns the opened image `im` into the RGB or RGBA image to compare.
+inline std::vector<Raster> DecodeAllWithPillow(const std::vector<std::filesystem::path>& files,
+                                               const std::string& transform = "im = im.convert('RGBA')") {
+  TempDir dir;
+  const std::string script =
+      "import sys, warnings; warnings.simplefilter('ignore'); from PIL import Image\n"
+      "for i, path in enumerate(sys.argv[2:]):\n"
+      "    im = Image.open(path)\n"
+      "    " + transform + "\n"
+      "    d = len(im.getbands()); w, h = im.size\n"
+      "    open('%s/%d.pam' % (sys.argv[1], i), 'wb').write(b'P7\\nWIDTH %d\\nHEIGHT %d\\nDEPTH %d\\nMAXVAL 255\\n"
+      "ENDHDR\\n' % (w, h, d) + im.tobytes())\n";
+  std::string cmd = "/usr/bin/python3 -c " + Quote(script) + " " + Quote(dir.path().string());
+  for (const auto& f : files) cmd += " " + Quote(f.string());
+  const CommandResult r = Run(cmd, true);
+  if (r.exit_code != 0) throw std::runtime_error("Pillow failed: " + r.out);
+  std::vector<Raster> out;
+  for (size_t i = 0; i < files.size(); ++i) out.push_back(ReadNetpbm(ReadFile(dir / (std::to_string(i) + ".pam"))));
+  return out;
+}
+
+// Decodes the first image of many files with one ImageMagick process, as 8-bit RGBA.
+inline std::vector<Raster> DecodeAllWithImageMagick(const std::vector<std::filesystem::path>& files) {
+  TempDir dir;
+  std::string cmd = "/usr/bin/convert";
+  for (const auto& f : files) cmd += " " + Quote(f.string() + "[0]");
+  cmd += " -depth 8 -alpha on -type TrueColorAlpha +adjoin " + Quote("pam:" + (dir / "%d.pam").string());
+  const CommandResult r = Run(cmd, true);
+  if (r.exit_code != 0) throw std::runtime_error("ImageMagick failed: " + r.out);
+  std::vector<Raster> out;
+  for (size_t i = 0; i < files.size(); ++i) out.push_back(ReadNetpbm(ReadFile(dir / (std::to_string(i) + ".pam"))));
+  return out;
+}
+
+// Keeps the colour channels of an RGBA raster.
+inline Raster WithoutAlpha(const Raster& r) {
+  if (r.channels != 4) return r;
+  Raster out{r.width, r.height, 3, {}};
+  for (size_t i = 0; i < r.pixels.size(); ++i)
+    if (i % 4 != 3) out.pixels.push_back(r.pixels[i]);
+  return out;
+}
+
+}  // namespace ravlo::test::own_readers
