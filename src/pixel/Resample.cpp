@@ -41,12 +41,15 @@ void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap&
     throw ImageError("resampling needs 24-bit bitmaps");
 
   const detail::AxisPlan across = detail::MakeAxisPlan(sw, dw, AxisScale(sw, dw), radius, kernel);
-  // The intermediate, stored transposed: row x holds column x of the horizontally scaled image.
-  CheckImageSize(sh, dw, 3);
-  const size_t it_stride = 3 * static_cast<size_t>(sh);
-  // Every byte is written by the first pass before the second reads it.
-  const std::unique_ptr<uint8_t[]> intermediate(new uint8_t[it_stride * dw]);
   const detail::AxisPlan down = detail::MakeAxisPlan(sh, dh, AxisScale(sh, dh), radius, kernel);
+  // The horizontally scaled intermediate, transposed (row x holds its column x) and stored block-major:
+  // block k holds pixels 16k..16k+15 of every row, 48 bytes per row. The first pass writes it front to back.
+  CheckImageSize(sh, dw, 3);
+  const int blocks = (sh + detail::kBlock - 1) / detail::kBlock;
+  const size_t block_bytes = static_cast<size_t>(dw) * 3 * detail::kBlock;
+  // Every byte the second pass reads is written by the first; the slack covers vector loads that read a few
+  // bytes past the last pixel they use.
+  const std::unique_ptr<uint8_t[]> intermediate(new uint8_t[block_bytes * blocks + 64]);
 
   const auto taps = [](const detail::AxisPlan& p) {
     return p.outputs ? static_cast<int64_t>(p.weights.size()) / p.outputs : 0;
@@ -54,8 +57,11 @@ void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap&
   const int64_t work = 3 * (int64_t(dw) * sh * taps(across) + int64_t(dw) * dh * taps(down));
   if (threads <= 0) threads = static_cast<int>(std::clamp<int64_t>(work / kWorkPerThread, 1, PixelThreads()));
 
-  detail::RunPass(across, source.Bits(), source.Stride(), sh, intermediate.get(), it_stride, threads, path);
-  detail::RunPass(down, intermediate.get(), it_stride, dw, target.Bits(), target.Stride(), threads, path);
+  const size_t block = 3 * detail::kBlock;
+  detail::RunPass(across, {source.Bits(), source.Stride(), block}, sh,
+                  {intermediate.get(), block, block_bytes}, threads, path);
+  detail::RunPass(down, {intermediate.get(), block, block_bytes}, dw, {target.Bits(), target.Stride(), block},
+                  threads, path);
 }
 
 void StretchResample(int new_width, int new_height, int filter_index, float radius, TBitmap& bitmap) {

@@ -92,52 +92,56 @@ AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, TFilterKernel ker
     lo = i ? std::min(lo, first_position[i]) : first_position[i];
     hi = i ? std::max(hi, first_position[i] + p.count[i] - 1) : first_position[i] + p.count[i] - 1;
   }
+  lo = lo >= 0 ? lo / kBlock * kBlock : -((-lo + kBlock - 1) / kBlock * kBlock);  // entries start on a block
   if (hi - lo >= INT32_MAX / kLanes) throw ImageError("resampling window too wide");
   p.ext_begin = lo;
-  p.ext_count = static_cast<int>(hi - lo + 1);
+  p.ext_count = static_cast<int>((hi - lo + kBlock) / kBlock * kBlock);
   p.fold.resize(p.ext_count);
   for (int e = 0; e < p.ext_count; ++e) p.fold[e] = FoldIndex(lo + e, s);
-  for (int i = 0; i < d; ++i) p.start[i] = static_cast<int>(first_position[i] - lo);
+  p.keep_from.resize(d);
+  int span = 0;
+  for (int i = d - 1; i >= 0; --i) {
+    p.start[i] = static_cast<int>(first_position[i] - lo);
+    p.keep_from[i] = i + 1 < d ? std::min(p.start[i], p.keep_from[i + 1]) : p.start[i];
+    span = std::max(span, p.start[i] + p.count[i] - p.keep_from[i]);
+  }
+  // Room for the widest window plus a group being built, and enough beyond that for moves to be rare.
+  p.window_entries = (span + kBlock + std::max(span, 240) + kBlock - 1) / kBlock * kBlock;
   return p;
 }
 
-size_t StripBufferFloats(const AxisPlan& plan) {
-  return (static_cast<size_t>(plan.ext_count) + kStripRows) / kStripRows * kStripRows * kLanes;
-}
-
-void StripGeneric(const AxisPlan& p, const uint8_t* const* rows, int valid, uint8_t* dst, size_t dst_stride,
-                  int first_pixel, float* buffer) {
-  int built = 0;
+void StripGeneric(const AxisPlan& p, const StripIO& io, float* window_floats) {
+  EntryWindow window(p, window_floats);
   for (int o = 0; o < p.outputs; ++o) {
     const int start = p.start[o], n = p.count[o];
-    for (; built < start + n; ++built) {
-      float* entry = buffer + static_cast<size_t>(built) * kLanes;
-      const size_t px = 3 * static_cast<size_t>(p.fold[built]);
-      for (int r = 0; r < kStripRows; ++r)
-        for (int c = 0; c < 3; ++c) entry[c * kStripRows + r] = rows[r][px + c];
-    }
+    window.Ensure(o, start + n, [&](int first, float* slot) {
+      for (int e = first; e < first + kBlock; ++e, slot += kLanes)
+        for (int r = 0; r < kStripRows; ++r) {
+          const uint8_t* px = PixelAt(io, r, p.fold[e]);
+          for (int c = 0; c < 3; ++c) slot[c * kStripRows + r] = px[c];
+        }
+    });
     float acc[kLanes] = {};
     const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = buffer + static_cast<size_t>(start) * kLanes;
+    const float* entry = window.Entry(start);
     for (int t = 0; t < n; ++t, entry += kLanes)
       for (int k = 0; k < kLanes; ++k) acc[k] += w[t] * entry[k];
-    uint8_t* out = dst + o * dst_stride + 3 * static_cast<size_t>(first_pixel);
-    for (int r = 0; r < valid; ++r)
+    uint8_t* out = io.dst + o * io.dst_stride;
+    for (int r = 0; r < io.valid; ++r)
       for (int c = 0; c < 3; ++c)
         out[3 * r + c] = DivideClampFloat(acc[c * kStripRows + r], p.reciprocal[o], p.zero_sum[o]);
   }
 }
 
-void StripInteger(const AxisPlan& p, const uint8_t* const* rows, int valid, uint8_t* dst, size_t dst_stride,
-                  int first_pixel, float*) {
+void StripInteger(const AxisPlan& p, const StripIO& io, float*) {
   for (int o = 0; o < p.outputs; ++o) {
     const int32_t* w = p.weights.data() + p.offset[o];
     const int* fold = p.fold.data() + p.start[o];
-    uint8_t* out = dst + o * dst_stride + 3 * static_cast<size_t>(first_pixel);
-    for (int r = 0; r < valid; ++r) {
+    uint8_t* out = io.dst + o * io.dst_stride;
+    for (int r = 0; r < io.valid; ++r) {
       int32_t sum[3] = {}, sum_w = 0;
       for (int t = 0; t < p.count[o]; ++t) {
-        const uint8_t* px = rows[r] + 3 * static_cast<size_t>(fold[t]);
+        const uint8_t* px = PixelAt(io, r, fold[t]);
         for (int c = 0; c < 3; ++c) sum[c] += w[t] * px[c];
         sum_w += w[t];
       }
@@ -162,26 +166,29 @@ StripFunction StripFor(Path path) {
   return nullptr;
 }
 
-void RunPass(const AxisPlan& plan, const uint8_t* src, size_t src_stride, int rows, uint8_t* dst,
-             size_t dst_stride, int threads, Path path) {
+void RunPass(const AxisPlan& plan, PassImage src, int rows, PassTarget dst, int threads, Path path) {
   StripFunction strip = plan.float_exact ? StripFor(path) : StripInteger;
   if (!strip) throw ImageError("this processor lacks the chosen resampling path");
   const int strips = (rows + kStripRows - 1) / kStripRows;
   threads = std::clamp(threads, 1, std::max(strips, 1));
-  const size_t floats = strip == StripInteger ? 0 : StripBufferFloats(plan);
-  // Each strip builds the entries it reads, so the buffers need no clearing.
-  std::vector<std::unique_ptr<float[]>> buffers(threads);
-  for (auto& b : buffers) b.reset(new float[floats]);
+  const size_t floats = strip == StripInteger ? 0 : static_cast<size_t>(plan.window_entries) * kLanes;
+  // Each strip builds the entries it reads, so the windows need no clearing.
+  std::vector<std::unique_ptr<float[]>> windows(threads);
+  for (auto& w : windows) w.reset(new float[floats]);
 
   auto work = [&](int t) {
     const int first = static_cast<int>(static_cast<int64_t>(strips) * t / threads);
     const int last = static_cast<int>(static_cast<int64_t>(strips) * (t + 1) / threads);
-    const uint8_t* row_ptrs[kStripRows];
+    StripIO io;
+    io.block_stride = src.block_stride;
+    io.dst_stride = dst.row_stride;
     for (int k = first; k < last; ++k) {
       const int row0 = k * kStripRows;
-      const int valid = std::min(kStripRows, rows - row0);
-      for (int r = 0; r < kStripRows; ++r) row_ptrs[r] = src + static_cast<size_t>(row0 + (r < valid ? r : 0)) * src_stride;
-      strip(plan, row_ptrs, valid, dst, dst_stride, row0, buffers[t].get());
+      io.valid = std::min(kStripRows, rows - row0);
+      io.src = src.base + static_cast<size_t>(row0) * src.row_stride;
+      for (int r = 0; r < kStripRows; ++r) io.row_offset[r] = r < io.valid ? r * static_cast<int64_t>(src.row_stride) : 0;
+      io.dst = dst.base + static_cast<size_t>(k) * dst.block_stride;
+      strip(plan, io, windows[t].get());
     }
   };
   if (threads == 1) {

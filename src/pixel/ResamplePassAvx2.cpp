@@ -49,34 +49,38 @@ RAVLO_AVX2 inline void StoreChannels(float* entry, __m256i v, int half) {
   _mm256_storeu_ps(entry + 32 + half * 8, _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 16)));
 }
 
-// Builds entries e..e+7 of the strip.
-RAVLO_AVX2 void BuildEntries8(const AxisPlan& p, const uint8_t* const* rows, int e, float* buffer) {
-  __m256i v[kStripRows];
-  const int64_t j0 = p.ext_begin + e;
-  if (j0 >= 0 && j0 + 10 <= p.source && e + 8 <= p.ext_count) {
-    for (int r = 0; r < kStripRows; ++r) v[r] = LoadPixels8(rows[r] + 3 * j0);
-  } else {
-    for (int r = 0; r < kStripRows; ++r) {
-      alignas(32) uint32_t px[8];
-      for (int i = 0; i < 8; ++i) {
-        if (e + i < p.ext_count) {
-          const uint8_t* s = rows[r] + 3 * static_cast<size_t>(p.fold[e + i]);
+// Builds entries e..e+15 of the strip into slot, 8 at a time.
+struct BuildEntries16 {
+  const AxisPlan& p;
+  const StripIO& io;
+  RAVLO_AVX2 void Build8(int e, float* slot) const {
+    __m256i v[kStripRows];
+    const int64_t j0 = p.ext_begin + e;
+    // 8 pixels and 4 bytes more: within a bitmap row, or within the intermediate's slack.
+    if (j0 >= 0 && j0 + 10 <= p.source) {
+      for (int r = 0; r < kStripRows; ++r) v[r] = LoadPixels8(PixelAt(io, r, j0));
+    } else {
+      for (int r = 0; r < kStripRows; ++r) {
+        alignas(32) uint32_t px[8];
+        for (int i = 0; i < 8; ++i) {
+          const uint8_t* s = PixelAt(io, r, p.fold[e + i]);
           px[i] = s[0] | (s[1] << 8) | (uint32_t(s[2]) << 16);
-        } else {
-          px[i] = 0;
         }
+        v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(px));
       }
-      v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(px));
+    }
+    Transpose8(v);
+    Transpose8(v + 8);
+    for (int i = 0; i < 8; ++i, slot += kLanes) {
+      StoreChannels(slot, v[i], 0);
+      StoreChannels(slot, v[8 + i], 1);
     }
   }
-  Transpose8(v);
-  Transpose8(v + 8);
-  for (int i = 0; i < 8; ++i) {
-    float* entry = buffer + static_cast<size_t>(e + i) * kLanes;
-    StoreChannels(entry, v[i], 0);
-    StoreChannels(entry, v[8 + i], 1);
+  RAVLO_AVX2 void operator()(int e, float* slot) const {
+    Build8(e, slot);
+    Build8(e + 8, slot + 8 * kLanes);
   }
-}
+};
 
 struct InterleaveMasks {
   alignas(16) uint8_t m[3][3][16];  // [output 16-byte block][channel][byte]
@@ -104,17 +108,14 @@ RAVLO_AVX2 inline __m256i Quotient(__m256 sum, __m256 reciprocal) {
   return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
 }
 
-RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const uint8_t* const* rows, int valid, uint8_t* dst,
-                              size_t dst_stride, int first_pixel, float* buffer) {
-  int built = 0;
+RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* window_floats) {
+  EntryWindow window(p, window_floats);
+  const BuildEntries16 build{p, io};
   for (int o = 0; o < p.outputs; ++o) {
     const int start = p.start[o], n = p.count[o];
-    while (built < start + n) {
-      BuildEntries8(p, rows, built, buffer);
-      built += 8;
-    }
+    window.Ensure(o, start + n, build);
     const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = buffer + static_cast<size_t>(start) * kLanes;
+    const float* entry = window.Entry(start);
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
     __m256 b0 = a0, b1 = a0, b2 = a0, b3 = a0, b4 = a0, b5 = a0;
     int t = 0;
@@ -150,7 +151,7 @@ RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const uint8_t* const* rows, int
     a4 = _mm256_add_ps(a4, b4);
     a5 = _mm256_add_ps(a5, b5);
 
-    uint8_t* out = dst + o * dst_stride + 3 * static_cast<size_t>(first_pixel);
+    uint8_t* out = io.dst + o * io.dst_stride;
     alignas(16) uint8_t bytes[kLanes];
     if (p.zero_sum[o]) {
       alignas(32) float sums[kLanes];
@@ -175,11 +176,7 @@ RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const uint8_t* const* rows, int
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16), Interleave(b, g, r, 1));
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32), Interleave(b, g, r, 2));
     }
-    if (valid == kStripRows) {
-      std::memcpy(out, bytes, kLanes);
-    } else {
-      std::memcpy(out, bytes, 3 * static_cast<size_t>(valid));
-    }
+    std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
   }
 }
 

@@ -5,6 +5,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 reports the deliberately undefined pass-through vectors inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include <cstring>
@@ -50,39 +51,39 @@ RAVLO_AVX512 inline void Transpose16(__m512i* v) {
   }
 }
 
-constexpr int kPrefetchAhead = 1024;  // bytes ahead of the reading point of each source row
+constexpr int kPrefetchBlocks = 21;  // about 1 KB ahead along a bitmap row
 
-// Builds entries e..e+15 of the strip.
-RAVLO_AVX512 void BuildEntries16(const AxisPlan& p, const uint8_t* const* rows, int e, float* buffer) {
-  __m512i v[kStripRows];
-  const int64_t j0 = p.ext_begin + e;
-  if (j0 >= 0 && j0 + 16 <= p.source && e + 16 <= p.ext_count) {
-    // Sixteen rows are read side by side, more streams than the hardware prefetcher follows well.
-    for (int r = 0; r < kStripRows; ++r) _mm_prefetch(reinterpret_cast<const char*>(rows[r] + 3 * j0 + kPrefetchAhead), _MM_HINT_T0);
-    for (int r = 0; r < kStripRows; ++r) v[r] = LoadPixels16(rows[r] + 3 * j0);
-  } else {
-    for (int r = 0; r < kStripRows; ++r) {
-      alignas(64) uint32_t px[16];
-      for (int i = 0; i < 16; ++i) {
-        if (e + i < p.ext_count) {
-          const uint8_t* s = rows[r] + 3 * static_cast<size_t>(p.fold[e + i]);
+// Builds entries e..e+15 of the strip into slot.
+struct BuildEntries16 {
+  const AxisPlan& p;
+  const StripIO& io;
+  RAVLO_AVX512 void operator()(int e, float* slot) const {
+    __m512i v[kStripRows];
+    const int64_t j0 = p.ext_begin + e;
+    if (j0 >= 0 && j0 + 16 <= p.source) {
+      // Sixteen rows are read side by side, more streams than the hardware prefetcher follows well.
+      for (int r = 0; r < kStripRows; ++r)
+        _mm_prefetch(reinterpret_cast<const char*>(PixelAt(io, r, j0 + kPrefetchBlocks * kBlock)), _MM_HINT_T0);
+      for (int r = 0; r < kStripRows; ++r) v[r] = LoadPixels16(PixelAt(io, r, j0));
+    } else {
+      for (int r = 0; r < kStripRows; ++r) {
+        alignas(64) uint32_t px[16];
+        for (int i = 0; i < 16; ++i) {
+          const uint8_t* s = PixelAt(io, r, p.fold[e + i]);
           px[i] = s[0] | (s[1] << 8) | (uint32_t(s[2]) << 16);
-        } else {
-          px[i] = 0;
         }
+        v[r] = _mm512_load_si512(px);
       }
-      v[r] = _mm512_load_si512(px);
+    }
+    Transpose16(v);
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    for (int i = 0; i < 16; ++i, slot += kLanes) {
+      _mm512_storeu_ps(slot, _mm512_cvtepi32_ps(_mm512_and_si512(v[i], byte)));
+      _mm512_storeu_ps(slot + 16, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(v[i], 8), byte)));
+      _mm512_storeu_ps(slot + 32, _mm512_cvtepi32_ps(_mm512_srli_epi32(v[i], 16)));
     }
   }
-  Transpose16(v);
-  const __m512i byte = _mm512_set1_epi32(0xFF);
-  for (int i = 0; i < 16; ++i) {
-    float* entry = buffer + static_cast<size_t>(e + i) * kLanes;
-    _mm512_storeu_ps(entry, _mm512_cvtepi32_ps(_mm512_and_si512(v[i], byte)));
-    _mm512_storeu_ps(entry + 16, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(v[i], 8), byte)));
-    _mm512_storeu_ps(entry + 32, _mm512_cvtepi32_ps(_mm512_srli_epi32(v[i], 16)));
-  }
-}
+};
 
 struct InterleaveMasks {
   alignas(16) uint8_t m[3][3][16];  // [output 16-byte block][channel][byte]
@@ -116,17 +117,14 @@ RAVLO_AVX512 inline __m128i Quotient(__m512 sum, __m512 reciprocal) {
     acc##2 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(entry + k * kLanes + 32), acc##2); \
   }
 
-RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const uint8_t* const* rows, int valid, uint8_t* dst,
-                                  size_t dst_stride, int first_pixel, float* buffer) {
-  int built = 0;
+RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const StripIO& io, float* window_floats) {
+  EntryWindow window(p, window_floats);
+  const BuildEntries16 build{p, io};
   for (int o = 0; o < p.outputs; ++o) {
     const int start = p.start[o], n = p.count[o];
-    while (built < start + n) {
-      BuildEntries16(p, rows, built, buffer);
-      built += 16;
-    }
+    window.Ensure(o, start + n, build);
     const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = buffer + static_cast<size_t>(start) * kLanes;
+    const float* entry = window.Entry(start);
     __m512 a0 = _mm512_setzero_ps(), a1 = a0, a2 = a0, b0 = a0, b1 = a0, b2 = a0;
     __m512 c0 = a0, c1 = a0, c2 = a0, d0 = a0, d1 = a0, d2 = a0;
     int t = 0;
@@ -142,7 +140,7 @@ RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const uint8_t* const* rows,
     a1 = _mm512_add_ps(_mm512_add_ps(a1, b1), _mm512_add_ps(c1, d1));
     a2 = _mm512_add_ps(_mm512_add_ps(a2, b2), _mm512_add_ps(c2, d2));
 
-    uint8_t* out = dst + o * dst_stride + 3 * static_cast<size_t>(first_pixel);
+    uint8_t* out = io.dst + o * io.dst_stride;
     alignas(16) uint8_t bytes[kLanes];
     if (p.zero_sum[o]) {
       alignas(64) float sums[kLanes];
@@ -151,12 +149,12 @@ RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const uint8_t* const* rows,
       _mm512_store_ps(sums + 32, a2);
       for (int r = 0; r < kStripRows; ++r)
         for (int c = 0; c < 3; ++c) bytes[3 * r + c] = DivideClampFloat(sums[c * kStripRows + r], 0, true);
-      std::memcpy(out, bytes, 3 * static_cast<size_t>(valid));
+      std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
       continue;
     }
     const __m512 rcp = _mm512_set1_ps(p.reciprocal[o]);
     const __m128i b = Quotient(a0, rcp), g = Quotient(a1, rcp), r = Quotient(a2, rcp);
-    if (valid == kStripRows) {
+    if (io.valid == kStripRows) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Interleave(b, g, r, 0));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), Interleave(b, g, r, 1));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), Interleave(b, g, r, 2));
@@ -164,7 +162,7 @@ RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const uint8_t* const* rows,
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes), Interleave(b, g, r, 0));
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16), Interleave(b, g, r, 1));
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32), Interleave(b, g, r, 2));
-      std::memcpy(out, bytes, 3 * static_cast<size_t>(valid));
+      std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
     }
   }
 }

@@ -199,7 +199,7 @@ TEST(Resample, FastPassesMatchTheLiteralStretch) {
   const Size sizes[] = {
       {1, 1, 1, 1},    {1, 1, 7, 3},     {9, 1, 1, 4},     {2, 3, 9, 11},    {3, 5, 5, 3},   {17, 13, 5, 29},
       {31, 7, 97, 3},  {97, 23, 31, 61}, {200, 3, 3, 200}, {3, 200, 211, 2}, {41, 37, 41, 37}, {150, 130, 37, 41},
-      {700, 2, 1, 1},  {13, 600, 40, 1},
+      {700, 2, 1, 1},  {13, 600, 40, 1},   {1500, 20, 37, 5}, {600, 17, 1300, 3},
   };
   struct Kernel { TFilterKernel kernel; float radius; const char* name; };
   std::vector<Kernel> kernels;
