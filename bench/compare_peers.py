@@ -7,7 +7,7 @@ thread each, and prints megapixels of input per second and our ratio to each pee
 Ours: bench_resample (Release build, RAVLO_BENCH=ON), the resize alone on a decoded bitmap. ImageMagick
 (/usr/bin/convert, MAGICK_THREAD_LIMIT=1) and libvips (vips, VIPS_CONCURRENCY=1, its defaults: reducing
 gap 2) run as commands on an already decoded copy in their own fast formats (.mpc, .v); the time of a
-command that only reads that copy (convert to null:, vips avg) is subtracted. Pillow resizes an already
+command that only opens that copy (convert to null:, vips crop to one pixel) is subtracted. Pillow resizes an already
 loaded image in this process. Every figure is the best of the runs.
 """
 import argparse
@@ -77,7 +77,7 @@ def main():
         im_env = dict(os.environ, MAGICK_THREAD_LIMIT="1", OMP_NUM_THREADS="1")
         vips_env = dict(os.environ, VIPS_CONCURRENCY="1")
         im_base = best_time(["/usr/bin/convert", mpc, "null:"], im_env, args.runs)
-        vips_base = best_time(["vips", "avg", vin], vips_env, args.runs)
+        vips_base = best_time(["vips", "crop", vin, vout, "0", "0", "1", "1"], vips_env, args.runs)
 
         def im(name):
             t = best_time(["/usr/bin/convert", mpc, "-filter", name, "-resize", f"{W}x{H}!", "null:"], im_env, args.runs)

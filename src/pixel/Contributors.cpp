@@ -17,7 +17,7 @@ TContributorList BuildContributors(int s, int d, float scale, float radius, TFil
   CheckAxis(s, d, scale, radius);
   TContributorList list(static_cast<size_t>(d));
   const float w = scale < 1.0f ? radius / scale : radius;
-  const auto reserve = static_cast<size_t>(std::trunc(2.0L * std::min(w, 1e9f) + 1));
+  const auto reserve = static_cast<size_t>(std::trunc(2.0L * std::min(w, 0x1p24f) + 1));
   for (TContributorEntry& e : list) e.contributors.reserve(reserve);
   ForEachContribution(s, d, scale, radius, kernel, [&](int i, int32_t weight, int64_t j) {
     TContributorEntry& e = list[i];

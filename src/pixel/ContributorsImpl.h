@@ -19,7 +19,7 @@ void ForEachContribution(int s, int d, float scale, float radius, TFilterKernel 
   CheckAxis(s, d, scale, radius);
   const bool shrinking = scale < 1.0f;
   const float w = shrinking ? radius / scale : radius;
-  if (!(w < 1e9f)) throw ImageError("resampling filter too wide");
+  if (!(w < 0x1p24f)) throw ImageError("resampling filter too wide");
   for (int i = 0; i < d; ++i) {
     const float center = static_cast<float>(static_cast<long double>(i) / scale);
     const int64_t left = FloorToInt(static_cast<long double>(center) - w);

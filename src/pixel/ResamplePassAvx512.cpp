@@ -1,5 +1,6 @@
-// The strip of the resampler with AVX-512 (F and BW): 16-pixel loads, one 16 x 16 transpose per group of
-// 16 entries, 3 vectors of 16 floats per entry. Chosen at run time; results equal the generic strip's.
+// The strip of the resampler with AVX-512 (F, BW, VL and VBMI, as from Ice Lake and Zen 4 on): 16-pixel
+// loads, one 16 x 16 transpose per group of 16 entries, 3 vectors of 16 floats per entry, one byte permute
+// per output. Chosen at run time; results equal the generic strip's.
 #include "pixel/ResamplePlan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -10,7 +11,7 @@
 
 #include <cstring>
 
-#define RAVLO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define RAVLO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 namespace ravlo::detail {
 namespace {
@@ -18,12 +19,11 @@ namespace {
 // 16 pixels of 3 bytes at p as 32-bit lanes blue | green << 8 | red << 16; reads exactly 48 bytes.
 RAVLO_AVX512 inline __m512i LoadPixels16(const uint8_t* p) {
   const __m512i bytes = _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, p);
-  // Each 128-bit lane takes the 16 bytes that start at its first pixel...
-  const __m512i lanes = _mm512_permutexvar_epi32(
-      _mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12), bytes);
-  // ...and spreads its 4 pixels to 4 bytes each.
-  const __m512i spread = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
-  return _mm512_shuffle_epi8(lanes, spread);
+  const __m512i spread = _mm512_set_epi8(  //
+      0, 47, 46, 45, 0, 44, 43, 42, 0, 41, 40, 39, 0, 38, 37, 36, 0, 35, 34, 33, 0, 32, 31, 30, 0, 29, 28, 27,
+      0, 26, 25, 24, 0, 23, 22, 21, 0, 20, 19, 18, 0, 17, 16, 15, 0, 14, 13, 12, 0, 11, 10, 9, 0, 8, 7, 6, 0, 5,
+      4, 3, 0, 2, 1, 0);
+  return _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread, bytes);
 }
 
 // In: v[k] lane i = pixel i of row k. Out: v[i] lane k = row k of pixel i.
@@ -85,28 +85,20 @@ struct BuildEntries16 {
   }
 };
 
-struct InterleaveMasks {
-  alignas(16) uint8_t m[3][3][16];  // [output 16-byte block][channel][byte]
-  constexpr InterleaveMasks() : m{} {
-    for (int k = 0; k < 48; ++k)
-      for (int c = 0; c < 3; ++c) m[k / 16][c][k % 16] = (k % 3 == c) ? static_cast<uint8_t>(k / 3) : 0x80;
+// Output byte k (pixel k / 3, channel k % 3) from the quotient vectors: blue from byte 0 of the first
+// one's lanes, green and red from bytes 0 and 1 of the second one's, where red was shifted in.
+struct InterleaveIndex {
+  alignas(64) uint8_t index[64];
+  constexpr InterleaveIndex() : index{} {
+    for (int k = 0; k < 48; ++k) index[k] = static_cast<uint8_t>((k % 3 ? 64 + (k % 3 - 1) : 0) + 4 * (k / 3));
   }
 };
-constexpr InterleaveMasks kInterleave;
+constexpr InterleaveIndex kInterleave;
 
-RAVLO_AVX512 inline __m128i Interleave(__m128i b, __m128i g, __m128i r, int block) {
-  const auto* m = kInterleave.m[block];
-  return _mm_or_si128(
-      _mm_or_si128(_mm_shuffle_epi8(b, _mm_load_si128(reinterpret_cast<const __m128i*>(m[0]))),
-                   _mm_shuffle_epi8(g, _mm_load_si128(reinterpret_cast<const __m128i*>(m[1])))),
-      _mm_shuffle_epi8(r, _mm_load_si128(reinterpret_cast<const __m128i*>(m[2]))));
-}
-
-// The quotients of 16 sums as bytes (see ResamplePlan.h for why this is exact; the narrowing saturates
-// quotients above 255).
-RAVLO_AVX512 inline __m128i Quotient(__m512 sum, __m512 reciprocal) {
+// The quotients of 16 sums, 0..255 in 32-bit lanes (see ResamplePlan.h for why this is exact).
+RAVLO_AVX512 inline __m512i Quotient(__m512 sum, __m512 reciprocal) {
   const __m512 q = _mm512_mul_ps(_mm512_max_ps(sum, _mm512_setzero_ps()), reciprocal);
-  return _mm512_cvtusepi32_epi8(_mm512_cvttps_epi32(q));
+  return _mm512_cvttps_epi32(_mm512_min_ps(q, _mm512_set1_ps(255.0f)));
 }
 
 #define RAVLO_TAP(acc, k)                                                          \
@@ -153,17 +145,10 @@ RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const StripIO& io, float* w
       continue;
     }
     const __m512 rcp = _mm512_set1_ps(p.reciprocal[o]);
-    const __m128i b = Quotient(a0, rcp), g = Quotient(a1, rcp), r = Quotient(a2, rcp);
-    if (io.valid == kStripRows) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Interleave(b, g, r, 0));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), Interleave(b, g, r, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), Interleave(b, g, r, 2));
-    } else {
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), Interleave(b, g, r, 0));
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16), Interleave(b, g, r, 1));
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32), Interleave(b, g, r, 2));
-      std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
-    }
+    const __m512i green_red = _mm512_or_si512(Quotient(a1, rcp), _mm512_slli_epi32(Quotient(a2, rcp), 8));
+    const __m512i bytes_out = _mm512_permutex2var_epi8(Quotient(a0, rcp), _mm512_load_si512(kInterleave.index),
+                                                       green_red);
+    _mm512_mask_storeu_epi8(out, (uint64_t(1) << (3 * io.valid)) - 1, bytes_out);
   }
 }
 
@@ -173,7 +158,7 @@ RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const StripIO& io, float* w
 
 StripFunction StripAvx512() {
   static const bool ok = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                         __builtin_cpu_supports("avx512vl");
+                         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
   return ok ? StripAvx512Impl : nullptr;
 }
 

@@ -61,7 +61,8 @@ void SharpenBitmap(const TBitmap& source, TBitmap& destination, float alpha) {
   const auto j = static_cast<uint32_t>(RoundHalfEven(static_cast<long double>(beta) * 65536));
 
   const int w = src->Width(), h = src->Height();
-  destination = TBitmap(w, h, PixelFormat::pf24bit);
+  if (destination.Width() != w || destination.Height() != h || destination.GetPixelFormat() != PixelFormat::pf24bit)
+    destination = TBitmap(w, h, PixelFormat::pf24bit);  // otherwise every pixel is overwritten below
   const size_t row_bytes = 3 * static_cast<size_t>(w);
   std::memcpy(destination.ScanLine(0), src->ScanLine(0), row_bytes);
   std::memcpy(destination.ScanLine(h - 1), src->ScanLine(h - 1), row_bytes);
