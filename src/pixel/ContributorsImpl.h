@@ -34,6 +34,7 @@ void ForEachContribution(int s, int d, float scale, float radius, TFilterKernel 
       } else {
         product = static_cast<long double>(kernel(static_cast<float>(offset))) * 256;
       }
+      if (!(std::fabs(product) < 0x1p30L)) throw ImageError("resampling kernel out of range");
       const auto weight = static_cast<int32_t>(RoundHalfEven(product));
       if (weight == 0) continue;
       add(i, weight, j);

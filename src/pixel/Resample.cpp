@@ -40,11 +40,11 @@ void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap&
   if (source.GetPixelFormat() != PixelFormat::pf24bit || target.GetPixelFormat() != PixelFormat::pf24bit)
     throw ImageError("resampling needs 24-bit bitmaps");
 
-  const detail::AxisPlan across = detail::MakeAxisPlan(sw, dw, AxisScale(sw, dw), radius, kernel);
-  const detail::AxisPlan down = detail::MakeAxisPlan(sh, dh, AxisScale(sh, dh), radius, kernel);
   // The horizontally scaled intermediate, transposed (row x holds its column x) and stored block-major:
   // block k holds pixels 16k..16k+15 of every row, 48 bytes per row. The first pass writes it front to back.
   CheckImageSize(sh, dw, 3);
+  const detail::AxisPlan across = detail::MakeAxisPlan(sw, dw, AxisScale(sw, dw), radius, kernel);
+  const detail::AxisPlan down = detail::MakeAxisPlan(sh, dh, AxisScale(sh, dh), radius, kernel);
   const int blocks = (sh + detail::kBlock - 1) / detail::kBlock;
   const size_t block_bytes = static_cast<size_t>(dw) * 3 * detail::kBlock;
   // Every byte the second pass reads is written by the first; the slack covers vector loads that read a few

@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <exception>
 #include <memory>
 #include <thread>
 
@@ -66,10 +64,11 @@ AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, TFilterKernel ker
       sum += cur_w[k];
       sum_abs += std::abs(cur_w[k]);
     }
-    if (sum_abs * 255 >= (int64_t(1) << 24) || std::abs(sum) > kExactWeightSum) p.float_exact = false;
+    const bool exact = sum_abs * 255 < (int64_t(1) << 24) && std::abs(sum) <= kExactWeightSum;
+    p.float_exact = p.float_exact && exact;
     p.zero_sum[i] = sum == 0;
     const bool negate = sum < 0;
-    p.reciprocal[i] = sum == 0 ? 1.0f / 256 : ReciprocalUp(static_cast<int32_t>(negate ? -sum : sum));
+    p.reciprocal[i] = sum == 0 || !exact ? 1.0f / 256 : ReciprocalUp(static_cast<int32_t>(negate ? -sum : sum));
     for (int k = 0; k < p.count[i]; ++k) {
       const int32_t wk = p.weights[p.offset[i] + k];
       p.fweights.push_back(static_cast<float>(negate ? -wk : wk));

@@ -49,6 +49,8 @@ RAVLO_AVX2 inline void StoreChannels(float* entry, __m256i v, int half) {
   _mm256_storeu_ps(entry + 32 + half * 8, _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 16)));
 }
 
+constexpr int kPrefetchBlocks = 21;  // about 1 KB ahead along a bitmap row
+
 // Builds entries e..e+15 of the strip into slot, 8 at a time.
 struct BuildEntries16 {
   const AxisPlan& p;
@@ -58,6 +60,10 @@ struct BuildEntries16 {
     const int64_t j0 = p.ext_begin + e;
     // 8 pixels and 4 bytes more: within a bitmap row, or within the intermediate's slack.
     if (j0 >= 0 && j0 + 10 <= p.source) {
+      // Sixteen rows are read side by side, more streams than the hardware prefetcher follows well.
+      if (e % kBlock == 0)
+        for (int r = 0; r < kStripRows; ++r)
+          _mm_prefetch(reinterpret_cast<const char*>(PixelAt(io, r, j0 + kPrefetchBlocks * kBlock)), _MM_HINT_T0);
       for (int r = 0; r < kStripRows; ++r) v[r] = LoadPixels8(PixelAt(io, r, j0));
     } else {
       for (int r = 0; r < kStripRows; ++r) {

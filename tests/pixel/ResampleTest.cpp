@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -85,6 +86,19 @@ TEST(Resample, SameSizeWeights) {
   for (const Case& c : cases) {
     const TContributorList list = BuildContributors(9, 9, AxisScale(9, 9), Filter(c.filter).radius, Filter(c.filter).kernel);
     EXPECT_EQ(Weights(list[4]), c.weights) << Filter(c.filter).name;
+  }
+}
+
+TEST(Resample, SincIsTheExtendedSineRoundedToAFloat) {
+  // The quick double sine must round to the same floats as sin(p) / p taken in extended precision.
+  constexpr long double kPi = 3.141592653589793238462643383279502884L;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> any(0.0f, 3.0f);
+  for (int i = 0; i < 20000; ++i) {
+    const float t = i < 3000 ? i * 0.001f : any(rng);
+    const float p = static_cast<float>(kPi * t);
+    const float expected = t == 0 ? 1.0f : static_cast<float>(std::sin(static_cast<long double>(p)) / p);
+    ASSERT_EQ(Sinc(t), expected) << std::hexfloat << t;
   }
 }
 
