@@ -104,16 +104,35 @@ AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, TFilterKernel ker
     p.keep_from[i] = i + 1 < d ? std::min(p.start[i], p.keep_from[i + 1]) : p.start[i];
     span = std::max(span, p.start[i] + p.count[i] - p.keep_from[i]);
   }
-  // Room for the widest window plus a group being built, and enough beyond that for moves to be rare.
-  p.window_entries = (span + kBlock + std::max(span, 240) + kBlock - 1) / kBlock * kBlock;
+  // Room for the widest window (from an even entry), a group being built, and enough beyond that for moves
+  // to be rare.
+  p.window_entries = (span + 1 + kBlock + std::max(span, 240) + kBlock - 1) / kBlock * kBlock;
+
+  p.pair_start.resize(d);
+  p.pair_count.resize(d);
+  p.pair_offset.resize(d);
+  p.pair_weights.reserve(p.fweights.size() / 2 + d);
+  for (int i = 0; i < d; ++i) {
+    const int first = p.start[i] & ~1, end = p.start[i] + p.count[i];
+    p.pair_start[i] = first;
+    p.pair_count[i] = (end - first + 1) / 2;
+    p.pair_offset[i] = static_cast<int>(p.pair_weights.size());
+    const auto weight = [&](int e) -> int32_t {
+      return e >= p.start[i] && e < end ? static_cast<int32_t>(p.fweights[p.offset[i] + e - p.start[i]]) : 0;
+    };
+    for (int e = first; e < end; e += 2)
+      p.pair_weights.push_back(static_cast<int32_t>(static_cast<uint16_t>(weight(e)) |
+                                                    (static_cast<uint32_t>(static_cast<uint16_t>(weight(e + 1))) << 16)));
+  }
   return p;
 }
 
 void StripGeneric(const AxisPlan& p, const StripIO& io, float* window_floats) {
-  EntryWindow window(p, window_floats);
+  EntryWindow window(p, window_floats, kLanes * sizeof(float));
   for (int o = 0; o < p.outputs; ++o) {
     const int start = p.start[o], n = p.count[o];
-    window.Ensure(o, start + n, [&](int first, float* slot) {
+    window.Ensure(o, start + n, [&](int first, uint8_t* bytes) {
+      float* slot = reinterpret_cast<float*>(bytes);
       for (int e = first; e < first + kBlock; ++e, slot += kLanes)
         for (int r = 0; r < kStripRows; ++r) {
           const uint8_t* px = PixelAt(io, r, p.fold[e]);
@@ -122,7 +141,7 @@ void StripGeneric(const AxisPlan& p, const StripIO& io, float* window_floats) {
     });
     float acc[kLanes] = {};
     const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = window.Entry(start);
+    const float* entry = reinterpret_cast<const float*>(window.Entry(start));
     for (int t = 0; t < n; ++t, entry += kLanes)
       for (int k = 0; k < kLanes; ++k) acc[k] += w[t] * entry[k];
     uint8_t* out = io.dst + o * io.dst_stride;

@@ -82,7 +82,8 @@ struct BuildEntries16 {
       StoreChannels(slot, v[8 + i], 1);
     }
   }
-  RAVLO_AVX2 void operator()(int e, float* slot) const {
+  RAVLO_AVX2 void operator()(int e, uint8_t* bytes) const {
+    float* slot = reinterpret_cast<float*>(bytes);
     Build8(e, slot);
     Build8(e + 8, slot + 8 * kLanes);
   }
@@ -115,13 +116,13 @@ RAVLO_AVX2 inline __m256i Quotient(__m256 sum, __m256 reciprocal) {
 }
 
 RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* window_floats) {
-  EntryWindow window(p, window_floats);
+  EntryWindow window(p, window_floats, kLanes * sizeof(float));
   const BuildEntries16 build{p, io};
   for (int o = 0; o < p.outputs; ++o) {
     const int start = p.start[o], n = p.count[o];
     window.Ensure(o, start + n, build);
     const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = window.Entry(start);
+    const float* entry = reinterpret_cast<const float*>(window.Entry(start));
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
     __m256 b0 = a0, b1 = a0, b2 = a0, b3 = a0, b4 = a0, b5 = a0;
     int t = 0;

@@ -1,6 +1,8 @@
-// The strip of the resampler with AVX-512 (F, BW, VL and VBMI, as from Ice Lake and Zen 4 on): 16-pixel
-// loads, one 16 x 16 transpose per group of 16 entries, 3 vectors of 16 floats per entry, one byte permute
-// per output. Chosen at run time; results equal the generic strip's.
+// The strip of the resampler with AVX-512 (F, BW, VL, VBMI and VNNI, as from Ice Lake and Zen 4 on):
+// 16-pixel loads, one 16 x 16 transpose per group of 16 entries, entries kept as 16-bit samples in pairs
+// (3 vectors per two entries) and summed with 16-bit multiply-adds into 32-bit lanes, one byte permute per
+// output. Samples are at most 255 and weights at most 256 in magnitude, so 16 bits hold both and the
+// 32-bit sums are the same integers as on every other path. Chosen at run time.
 #include "pixel/ResamplePlan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,7 +13,7 @@
 
 #include <cstring>
 
-#define RAVLO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define RAVLO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni")))
 
 namespace ravlo::detail {
 namespace {
@@ -53,11 +55,28 @@ RAVLO_AVX512 inline void Transpose16(__m512i* v) {
 
 constexpr int kPrefetchBlocks = 21;  // about 1 KB ahead along a bitmap row
 
-// Builds entries e..e+15 of the strip into slot.
+// Byte permutes that take channel c of two entries (32-bit lanes blue | green << 8 | red << 16) into
+// 16-bit pairs: byte 4r of the result from byte 4r + c of the first, byte 4r + 2 from byte 4r + c of the
+// second (index + 64); the odd bytes are zeroed by the mask.
+struct PairIndex {
+  alignas(64) uint8_t index[3][64];
+  constexpr PairIndex() : index{} {
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 16; ++r) {
+        index[c][4 * r] = static_cast<uint8_t>(4 * r + c);
+        index[c][4 * r + 2] = static_cast<uint8_t>(64 + 4 * r + c);
+      }
+  }
+};
+constexpr PairIndex kPairIndex;
+
+// Builds entries e..e+15 of the strip into slot as 8 pairs of 192 bytes: for each channel a vector whose
+// 32-bit lane r holds row r's sample of the pair's first entry in its low half and of its second entry in
+// its high half.
 struct BuildEntries16 {
   const AxisPlan& p;
   const StripIO& io;
-  RAVLO_AVX512 void operator()(int e, float* slot) const {
+  RAVLO_AVX512 void operator()(int e, uint8_t* slot) const {
     __m512i v[kStripRows];
     const int64_t j0 = p.ext_begin + e;
     if (j0 >= 0 && j0 + 16 <= p.source) {
@@ -76,11 +95,14 @@ struct BuildEntries16 {
       }
     }
     Transpose16(v);
-    const __m512i byte = _mm512_set1_epi32(0xFF);
-    for (int i = 0; i < 16; ++i, slot += kLanes) {
-      _mm512_storeu_ps(slot, _mm512_cvtepi32_ps(_mm512_and_si512(v[i], byte)));
-      _mm512_storeu_ps(slot + 16, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(v[i], 8), byte)));
-      _mm512_storeu_ps(slot + 32, _mm512_cvtepi32_ps(_mm512_srli_epi32(v[i], 16)));
+    const __m512i blue = _mm512_load_si512(kPairIndex.index[0]);
+    const __m512i green = _mm512_load_si512(kPairIndex.index[1]);
+    const __m512i red = _mm512_load_si512(kPairIndex.index[2]);
+    constexpr uint64_t kLowBytes = 0x5555555555555555ull;  // byte 0 of each 16-bit half
+    for (int i = 0; i < 16; i += 2, slot += 3 * 64) {
+      _mm512_storeu_si512(slot, _mm512_maskz_permutex2var_epi8(kLowBytes, v[i], blue, v[i + 1]));
+      _mm512_storeu_si512(slot + 64, _mm512_maskz_permutex2var_epi8(kLowBytes, v[i], green, v[i + 1]));
+      _mm512_storeu_si512(slot + 128, _mm512_maskz_permutex2var_epi8(kLowBytes, v[i], red, v[i + 1]));
     }
   }
 };
@@ -95,52 +117,53 @@ struct InterleaveIndex {
 };
 constexpr InterleaveIndex kInterleave;
 
-// The quotients of 16 sums, 0..255 in 32-bit lanes (see ResamplePlan.h for why this is exact).
-RAVLO_AVX512 inline __m512i Quotient(__m512 sum, __m512 reciprocal) {
-  const __m512 q = _mm512_mul_ps(_mm512_max_ps(sum, _mm512_setzero_ps()), reciprocal);
+// The quotients of 16 sums, 0..255 in 32-bit lanes (see ResamplePlan.h for why this is exact; the sums
+// are below 2^24 in magnitude, so they convert to floats exactly).
+RAVLO_AVX512 inline __m512i Quotient(__m512i sum, __m512 reciprocal) {
+  const __m512 q = _mm512_mul_ps(_mm512_max_ps(_mm512_cvtepi32_ps(sum), _mm512_setzero_ps()), reciprocal);
   return _mm512_cvttps_epi32(_mm512_min_ps(q, _mm512_set1_ps(255.0f)));
 }
 
-#define RAVLO_TAP(acc, k)                                                          \
-  {                                                                                \
-    const __m512 wt = _mm512_set1_ps(w[t + k]);                                    \
-    acc##0 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(entry + k * kLanes), acc##0);      \
-    acc##1 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(entry + k * kLanes + 16), acc##1); \
-    acc##2 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(entry + k * kLanes + 32), acc##2); \
+#define RAVLO_PAIR(acc, k)                                                                        \
+  {                                                                                              \
+    const __m512i wp = _mm512_set1_epi32(w[u + k]);                                              \
+    acc##0 = _mm512_dpwssd_epi32(acc##0, wp, _mm512_loadu_si512(pair + 192 * k));                \
+    acc##1 = _mm512_dpwssd_epi32(acc##1, wp, _mm512_loadu_si512(pair + 192 * k + 64));           \
+    acc##2 = _mm512_dpwssd_epi32(acc##2, wp, _mm512_loadu_si512(pair + 192 * k + 128));          \
   }
 
 RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const StripIO& io, float* window_floats) {
-  EntryWindow window(p, window_floats);
+  EntryWindow window(p, window_floats, kLanes * sizeof(int16_t));
   const BuildEntries16 build{p, io};
   for (int o = 0; o < p.outputs; ++o) {
-    const int start = p.start[o], n = p.count[o];
-    window.Ensure(o, start + n, build);
-    const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = window.Entry(start);
-    __m512 a0 = _mm512_setzero_ps(), a1 = a0, a2 = a0, b0 = a0, b1 = a0, b2 = a0;
-    __m512 c0 = a0, c1 = a0, c2 = a0, d0 = a0, d1 = a0, d2 = a0;
-    int t = 0;
-    for (; t + 4 <= n; t += 4, entry += 4 * kLanes) {
-      RAVLO_TAP(a, 0)
-      RAVLO_TAP(b, 1)
-      RAVLO_TAP(c, 2)
-      RAVLO_TAP(d, 3)
+    window.Ensure(o, p.start[o] + p.count[o], build);
+    const int32_t* w = p.pair_weights.data() + p.pair_offset[o];
+    const int n = p.pair_count[o];
+    const uint8_t* pair = window.Entry(p.pair_start[o]);
+    __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, b0 = a0, b1 = a0, b2 = a0;
+    __m512i c0 = a0, c1 = a0, c2 = a0, d0 = a0, d1 = a0, d2 = a0;
+    int u = 0;
+    for (; u + 4 <= n; u += 4, pair += 4 * 192) {
+      RAVLO_PAIR(a, 0)
+      RAVLO_PAIR(b, 1)
+      RAVLO_PAIR(c, 2)
+      RAVLO_PAIR(d, 3)
     }
-    for (; t < n; ++t, entry += kLanes) RAVLO_TAP(a, 0)
-    // Exact integer sums: the order of these additions does not matter.
-    a0 = _mm512_add_ps(_mm512_add_ps(a0, b0), _mm512_add_ps(c0, d0));
-    a1 = _mm512_add_ps(_mm512_add_ps(a1, b1), _mm512_add_ps(c1, d1));
-    a2 = _mm512_add_ps(_mm512_add_ps(a2, b2), _mm512_add_ps(c2, d2));
+    for (; u < n; ++u, pair += 192) RAVLO_PAIR(a, 0)
+    a0 = _mm512_add_epi32(_mm512_add_epi32(a0, b0), _mm512_add_epi32(c0, d0));
+    a1 = _mm512_add_epi32(_mm512_add_epi32(a1, b1), _mm512_add_epi32(c1, d1));
+    a2 = _mm512_add_epi32(_mm512_add_epi32(a2, b2), _mm512_add_epi32(c2, d2));
 
     uint8_t* out = io.dst + o * io.dst_stride;
-    alignas(16) uint8_t bytes[kLanes];
     if (p.zero_sum[o]) {
-      alignas(64) float sums[kLanes];
-      _mm512_store_ps(sums, a0);
-      _mm512_store_ps(sums + 16, a1);
-      _mm512_store_ps(sums + 32, a2);
+      alignas(64) int32_t sums[kLanes];
+      _mm512_store_si512(sums, a0);
+      _mm512_store_si512(sums + 16, a1);
+      _mm512_store_si512(sums + 32, a2);
+      uint8_t bytes[kLanes];
       for (int r = 0; r < kStripRows; ++r)
-        for (int c = 0; c < 3; ++c) bytes[3 * r + c] = DivideClampFloat(sums[c * kStripRows + r], 0, true);
+        for (int c = 0; c < 3; ++c)
+          bytes[3 * r + c] = DivideClampFloat(static_cast<float>(sums[c * kStripRows + r]), 0, true);
       std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
       continue;
     }
@@ -152,13 +175,14 @@ RAVLO_AVX512 void StripAvx512Impl(const AxisPlan& p, const StripIO& io, float* w
   }
 }
 
-#undef RAVLO_TAP
+#undef RAVLO_PAIR
 
 }  // namespace
 
 StripFunction StripAvx512() {
   static const bool ok = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+                         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                         __builtin_cpu_supports("avx512vnni");
   return ok ? StripAvx512Impl : nullptr;
 }
 

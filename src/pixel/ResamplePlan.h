@@ -26,6 +26,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct AxisPlan {
   std::vector<float> reciprocal;   // 1 / |sum| rounded up; 1/256 where the sum is 0
   std::vector<uint8_t> zero_sum;   // the sum of the weights is 0 (they cancel)
   bool float_exact = true;         // every position keeps the bounds above
+  // The same weights as 16-bit pairs for paths that multiply two entries at once: output o reads
+  // pair_count[o] pairs of entries from entry pair_start[o] (even) on, with pair_weights[pair_offset[o]..]
+  // holding the weights of each pair's first entry in the low half and its second in the high half (0 for
+  // entries outside the window).
+  std::vector<int> pair_start;
+  std::vector<int> pair_count;
+  std::vector<int> pair_offset;
+  std::vector<int32_t> pair_weights;
 };
 
 AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, TFilterKernel kernel);
@@ -114,30 +123,32 @@ void ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap& source,
                       int threads);
 
 // The sliding window of a strip: entries are built 16 at a time at the end; when the window is full, the
-// entries still needed move to its front.
+// entries still needed move to its front (from an even entry on, for paths that store entries in pairs).
 class EntryWindow {
  public:
-  EntryWindow(const AxisPlan& plan, float* window) : plan_(plan), window_(window) {}
+  EntryWindow(const AxisPlan& plan, void* window, size_t entry_bytes)
+      : plan_(plan), window_(static_cast<uint8_t*>(window)), entry_bytes_(entry_bytes) {}
   // Makes entries up to (excluding) `end` available for output o; calls build(entry, slot) for each group
-  // of 16 new entries, slot pointing to the window's floats for the first of them.
+  // of 16 new entries, slot pointing to the window's bytes for the first of them.
   template <class Build>
   void Ensure(int o, int end, Build&& build) {
     while (built_ < end) {
       if (built_ + kBlock - base_ > plan_.window_entries) {
-        const int keep = std::min(plan_.keep_from[o], built_);
-        std::copy(window_ + static_cast<size_t>(keep - base_) * kLanes,
-                  window_ + static_cast<size_t>(built_ - base_) * kLanes, window_);
+        const int keep = std::min(plan_.keep_from[o], built_) & ~1;
+        std::memmove(window_, window_ + static_cast<size_t>(keep - base_) * entry_bytes_,
+                     static_cast<size_t>(built_ - keep) * entry_bytes_);
         base_ = keep;
       }
-      build(built_, window_ + static_cast<size_t>(built_ - base_) * kLanes);
+      build(built_, window_ + static_cast<size_t>(built_ - base_) * entry_bytes_);
       built_ += kBlock;
     }
   }
-  const float* Entry(int e) const { return window_ + static_cast<size_t>(e - base_) * kLanes; }
+  const uint8_t* Entry(int e) const { return window_ + static_cast<size_t>(e - base_) * entry_bytes_; }
 
  private:
   const AxisPlan& plan_;
-  float* window_;
+  uint8_t* window_;
+  size_t entry_bytes_;
   int base_ = 0;   // entry in slot 0
   int built_ = 0;  // entries built so far
 };
