@@ -82,7 +82,7 @@ TBitmap Resized() {
 
 void BM_Sharpen(benchmark::State& state) {
   const TBitmap src = state.range(0) ? Photo() : Resized();
-  TBitmap dst;
+  TBitmap dst(src.Width(), src.Height(), PixelFormat::pf24bit);  // as the resize step's working image
   for (auto _ : state) {
     SharpenBitmap(src, dst, 2.0f);
     benchmark::DoNotOptimize(dst.Bits());
@@ -91,7 +91,7 @@ void BM_Sharpen(benchmark::State& state) {
   state.counters["MP/s"] = benchmark::Counter(src.Width() * double(src.Height()) / 1e6 * state.iterations(),
                                               benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Sharpen)->Arg(0)->Arg(1)->ArgName("photo")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sharpen)->Arg(0)->Arg(1)->ArgName("photo")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Rotate45(benchmark::State& state) {
   const TBitmap src = Resized();
@@ -104,6 +104,6 @@ void BM_Rotate45(benchmark::State& state) {
   state.counters["MP/s"] = benchmark::Counter(src.Width() * double(src.Height()) / 1e6 * state.iterations(),
                                               benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Rotate45)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate45)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
