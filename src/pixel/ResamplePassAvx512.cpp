@@ -7,8 +7,10 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 reports the deliberately undefined pass-through vectors inside its own AVX-512 intrinsics.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstring>
