@@ -1,0 +1,81 @@
+#include "pixel/Resample.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "pixel/Contributors.h"
+#include "pixel/ResamplePlan.h"
+#include "platform/Error.h"
+#include "platform/Limits.h"
+
+namespace ravlo {
+
+namespace {
+std::atomic<int> g_threads{0};  // 0: the processor's cores
+
+// Below this many multiply-adds a resize stays on the calling thread: starting threads would cost more.
+constexpr int64_t kWorkPerThread = int64_t(1) << 22;
+}  // namespace
+
+void SetPixelThreads(int threads) { g_threads = std::max(threads, 0); }
+
+int PixelThreads() {
+  const int t = g_threads;
+  if (t > 0) return t;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void ResampleInto(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target) {
+  detail::ResampleIntoWith(kernel, radius, source, target, detail::Path::kBest, 0);
+}
+
+void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target,
+                              detail::Path path, int threads) {
+  const int sw = source.Width(), sh = source.Height();
+  const int dw = target.Width(), dh = target.Height();
+  if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return;
+  if (source.GetPixelFormat() != PixelFormat::pf24bit || target.GetPixelFormat() != PixelFormat::pf24bit)
+    throw ImageError("resampling needs 24-bit bitmaps");
+
+  // The horizontally scaled intermediate, transposed (row x holds its column x) and stored block-major:
+  // block k holds pixels 16k..16k+15 of every row, 48 bytes per row. The first pass writes it front to back.
+  CheckImageSize(sh, dw, 3);
+  const detail::AxisPlan across = detail::MakeAxisPlan(sw, dw, AxisScale(sw, dw), radius, kernel);
+  const detail::AxisPlan down = detail::MakeAxisPlan(sh, dh, AxisScale(sh, dh), radius, kernel);
+  const int blocks = (sh + detail::kBlock - 1) / detail::kBlock;
+  const size_t block_bytes = static_cast<size_t>(dw) * 3 * detail::kBlock;
+  // Every byte the second pass reads is written by the first; the slack covers vector loads that read a few
+  // bytes past the last pixel they use.
+  const std::unique_ptr<uint8_t[]> intermediate(new uint8_t[block_bytes * blocks + 64]);
+
+  const auto taps = [](const detail::AxisPlan& p) {
+    return p.outputs ? static_cast<int64_t>(p.weights.size()) / p.outputs : 0;
+  };
+  const int64_t work = 3 * (int64_t(dw) * sh * taps(across) + int64_t(dw) * dh * taps(down));
+  if (threads <= 0) threads = static_cast<int>(std::clamp<int64_t>(work / kWorkPerThread, 1, PixelThreads()));
+
+  const size_t block = 3 * detail::kBlock;
+  detail::RunPass(across, {source.Bits(), source.Stride(), block}, sh,
+                  {intermediate.get(), block, block_bytes}, threads, path);
+  detail::RunPass(down, {intermediate.get(), block, block_bytes}, dw, {target.Bits(), target.Stride(), block},
+                  threads, path);
+}
+
+void StretchResample(int new_width, int new_height, int filter_index, float radius, TBitmap& bitmap) {
+  const FilterInfo& filter = Filter(filter_index);
+  if (radius == 0) radius = filter.radius;
+  TBitmap target(new_width, new_height, PixelFormat::pf24bit);
+  if (bitmap.GetPixelFormat() == PixelFormat::pf24bit) {
+    ResampleInto(filter.kernel, radius, bitmap, target);
+  } else {
+    TBitmap source = bitmap;
+    source.SetPixelFormat(PixelFormat::pf24bit);
+    ResampleInto(filter.kernel, radius, source, target);
+  }
+  bitmap = std::move(target);
+}
+
+}  // namespace ravlo

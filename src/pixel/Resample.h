@@ -1,0 +1,24 @@
+// Resizing a 24-bit bitmap with one of the seven reconstruction filters: a horizontal pass scales every row,
+// a vertical pass every column of that intermediate; weights are fixed-point integers (256 = 1.0), the
+// samples are clamped to 0..255 after each pass. The results are the same bytes on every machine and for
+// every number of threads.
+#pragma once
+#include "pixel/Filters.h"
+#include "platform/Bitmap.h"
+
+namespace ravlo {
+
+// Resizes bitmap in place to new_width x new_height (zero allowed: the bitmap becomes empty) with the
+// filter of the given index (0..6); radius 0 takes the filter's own. The bitmap ends as 24 bits per
+// pixel. On failure it keeps its old contents and the ImageError propagates.
+void StretchResample(int new_width, int new_height, int filter_index, float radius, TBitmap& bitmap);
+
+// Fills the already sized 24-bit target from the 24-bit source. Does nothing when either has a side of 0.
+void ResampleInto(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target);
+
+// The threads one resize may use (default: the processor's cores). Results do not depend on it; a program
+// that already runs one resize per core sets 1.
+void SetPixelThreads(int threads);
+int PixelThreads();
+
+}  // namespace ravlo
