@@ -177,8 +177,10 @@ DecodedImage DecodeJpeg2000(Bytes data) {
   const bool ycc = ((image->color_space == OPJ_CLRSPC_SYCC || image->color_space == OPJ_CLRSPC_EYCC) && comps >= 3) ||
                    (unnamed && chroma_subsampled);
   const bool cmyk = image->color_space == OPJ_CLRSPC_CMYK && comps >= 4;
-  Layout layout = comps == 1 ? Layout::Gray8 : comps == 2 ? Layout::A8Gray8 : comps == 3 || cmyk ? Layout::R8G8B8
-                                                                                                : Layout::A8R8G8B8;
+  Layout layout = Layout::A8R8G8B8;
+  if (comps == 1) layout = Layout::Gray8;
+  else if (comps == 2) layout = Layout::A8Gray8;
+  else if (comps == 3 || cmyk) layout = Layout::R8G8B8;
   std::vector<Channel> ch;
   ch.reserve(4);
   for (uint32_t i = 0; i < std::min<uint32_t>(comps, 4); ++i) ch.emplace_back(*image, image->comps[i]);

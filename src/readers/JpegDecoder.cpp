@@ -64,9 +64,8 @@ void Progress(j_common_ptr cinfo) {
 // Reads the header and chooses the output colour space. Returns false after a library error.
 bool ReadHeader(JpegSession& s, const uint8_t* data, unsigned long size) {
   if (setjmp(s.jump)) return false;
+  s.created = true;  // destroying a struct whose creation failed half-way is safe
   jpeg_create_decompress(&s.cinfo);
-  s.created = true;
-  s.cinfo.client_data = &s;
   s.cinfo.progress = &s.progress;
   // Bounds the whole-image coefficient buffers of progressive and multi-scan files.
   s.cinfo.mem->max_memory_to_use = static_cast<long>(CurrentLimits().max_bytes);
@@ -121,7 +120,7 @@ DecodedImage DecodeJpeg(Bytes data) {
   s->err.emit_message = EmitMessage;
   s->err.output_message = OutputMessage;
   s->progress.progress_monitor = Progress;
-  // jpeg_create_decompress needs client_data only after creation; ErrorExit finds the session through it.
+  // ErrorExit finds the session through client_data, which jpeg_create_decompress keeps.
   s->cinfo.client_data = s.get();
 
   if (!ReadHeader(*s, data.data(), static_cast<unsigned long>(data.size())))
