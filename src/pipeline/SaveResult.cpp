@@ -1,6 +1,7 @@
 // The save step: the chosen format's preparation of the image, the output name and the existing-file
 // rule, then the writer, whose bytes are written safely (complete or not at all).
 #include "encoders/Writers.h"
+#include "encoders/gif/GifDialog.h"
 #include "pipeline/Batch.h"
 #include "pipeline/OutputName.h"
 #include "platform/SafeFile.h"
@@ -32,19 +33,8 @@ void ReduceForBmpOrTga(TBitmap& bitmap, bool chosen, PixelFormat pf) {
 
 // The GIF lists' item indexes to the writer's values; an index outside a list leaves the value in force.
 void StoreGifOptions(const Options& o) {
-  static constexpr PaletteKind kPalettes[] = {
-      PaletteKind::SystemPalette20, PaletteKind::HalftonePalette256, PaletteKind::WindowsGrey4,
-      PaletteKind::BlackAndWhite,   PaletteKind::GreyScale256,       PaletteKind::Netscape216,
-      PaletteKind::OptimizedWithSystem256};
-  static constexpr DitherAlgorithm kDithers[] = {
-      DitherAlgorithm::FloydSteinberg, DitherAlgorithm::Stucki, DitherAlgorithm::Sierra,
-      DitherAlgorithm::JarvisJudiceNinke, DitherAlgorithm::StevensonArche, DitherAlgorithm::Burkes,
-      DitherAlgorithm::Nearest};
-  static constexpr GifEncodingMethod kMethods[] = {GifEncodingMethod::LZW, GifEncodingMethod::RLE};
   GifSettings& d = GifWriteDefaults();
-  if (o.RzComboBoxGIFReduction >= 0 && o.RzComboBoxGIFReduction < 7) d.palette_kind = kPalettes[o.RzComboBoxGIFReduction];
-  if (o.RzComboBoxGIFDither >= 0 && o.RzComboBoxGIFDither < 7) d.dither = kDithers[o.RzComboBoxGIFDither];
-  if (o.RzComboBoxGIFCompr >= 0 && o.RzComboBoxGIFCompr < 2) d.encoding = kMethods[o.RzComboBoxGIFCompr];
+  d = gif::GifSettingsFromDialog(o.RzComboBoxGIFReduction, o.RzComboBoxGIFDither, o.RzComboBoxGIFCompr, d);
 }
 
 }  // namespace
