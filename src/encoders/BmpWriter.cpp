@@ -78,7 +78,7 @@ FileBytes EncodeBmp(const TBitmap& bitmap) {
   PutLE16(out, 0);
   PutLE32(out, 0);  // offset of the pixel data
 
-  const size_t info_at = out.size();
+  const size_t info_at = kFileHeaderSize;  // out holds exactly the file header here
   PutLE32(out, info_size);
   PutLE32(out, static_cast<uint32_t>(buf.width));
   PutLE32(out, static_cast<uint32_t>(buf.height));  // positive: rows stored bottom-up
