@@ -3,7 +3,7 @@
 // options; Stop during a file; the overwrite question on real files.
 //
 // The sources are small two-colour pictures (left half red, right half blue) made by ImageMagick: a PNG, a
-// JPEG and a BMP of different proportions.
+// JPEG (its name in Cyrillic, with a blank) and a BMP of different proportions.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +36,7 @@ struct TSource {
   int width, height;
   const char* magick_format;  // ImageMagick's output prefix
 };
-const TSource kSources[] = {{"a.png", 90, 60, "PNG"}, {"b.jpg", 60, 90, "JPG"}, {"c.bmp", 64, 64, "BMP3"}};
+const TSource kSources[] = {{"a.png", 90, 60, "PNG"}, {"фото b.jpg", 60, 90, "JPG"}, {"c.bmp", 64, 64, "BMP3"}};
 
 QList<QSize> Sizes(QSize a, QSize b, QSize c) { return {a, b, c}; }
 const QList<QSize> kDefaultSizes = Sizes({200, 133}, {133, 200}, {200, 200});  // 200 px on the longer side
@@ -198,7 +198,7 @@ class EndToEndTest : public QObject {
   }
   QString Out(const QString& name) const { return out_->filePath(name); }
   static QString Thumb(const TSource& s, const char* ext) {
-    return QString::fromLatin1(s.name).section(QLatin1Char('.'), 0, 0) + QStringLiteral("_thumb") + QLatin1String(ext);
+    return QString::fromUtf8(s.name).section(QLatin1Char('.'), 0, 0) + QStringLiteral("_thumb") + QLatin1String(ext);
   }
 
  private slots:
@@ -206,7 +206,7 @@ class EndToEndTest : public QObject {
     if (!HaveTool("/usr/bin/convert") || !HaveTool("/usr/bin/python3")) QSKIP("ImageMagick or Python is missing");
     qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
     for (const TSource& s : kSources) {
-      const QString path = sources_.filePath(QString::fromLatin1(s.name));
+      const QString path = sources_.filePath(QString::fromUtf8(s.name));
       const std::string half = std::to_string(s.width / 2) + "x" + std::to_string(s.height);
       const CommandResult r = Run("/usr/bin/convert -size " + half + " xc:red -size " + half +
                                       " xc:blue +append -type TrueColor " + Quote(std::string(s.magick_format) + ":" +
@@ -299,8 +299,8 @@ class EndToEndTest : public QObject {
     });
     RunWindow(files_ + QStringList{d}, out_->path());
     QCOMPARE(prompts.messages, QStringList{});
-    QCOMPARE(Names(out_->path()), (QStringList{"a_thumb.jpg", "b_thumb.jpg"}));
-    QCOMPARE(DecodeWithPillow(Out("b_thumb.jpg").toStdString()).width, 133);
+    QCOMPARE(Names(out_->path()), (QStringList{"a_thumb.jpg", "фото b_thumb.jpg"}));
+    QCOMPARE(DecodeWithPillow(Out("фото b_thumb.jpg").toStdString()).width, 133);
   }
 
   // Every output exists already; the question's answers decide which are replaced. With the box ticked the
