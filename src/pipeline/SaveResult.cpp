@@ -48,6 +48,9 @@ void TBatch::SaveResult() {
     const std::string name = OutputFileName(host_.GetOptions(), SourceFileName, SeqNumber, OutputExtension(page));
     const std::string path = OutputPath(host_.DestinationFolder(), name);
     if (!MayWriteOutput(host_, path)) return;
+    // An empty working image (a file whose extension no reader takes) is no picture: some writers would
+    // make a file that no program opens, so it fails like any other write, in every format.
+    if (WorkBitmap->Empty()) throw BatchError("cannot write " + path + ": nothing was loaded from " + SourceFileName);
     FileBytes bytes;
     try {
       bytes = encode();

@@ -102,6 +102,15 @@ TEST(SaveResult, NoActivePageWritesNothing) {
   EXPECT_TRUE(fs::is_empty(f.dir.path()));
 }
 
+TEST(SaveResult, AnEmptyImageIsAFailureInEveryFormat) {
+  for (int page = kPageJpg; page <= kPageJpeg2000; ++page) {
+    Fixture f(page, "/in/notes.txt");
+    f.batch.WorkBitmap = std::make_unique<TBitmap>();
+    EXPECT_THROW(f.batch.SaveResult(), BatchError) << page;
+    EXPECT_TRUE(fs::is_empty(f.dir.path())) << page;
+  }
+}
+
 // The box is read before the question: ticking it and answering No skips this file, and every later
 // existing file of the batch is replaced without a question.
 TEST(SaveResult, ExistingFilesFollowTheOverwriteQuestion) {

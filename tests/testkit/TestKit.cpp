@@ -137,7 +137,7 @@ Raster DecodeWithImageMagick(const fs::path& file, bool keep_alpha) {
 Raster DecodeWithPillow(const fs::path& file, bool keep_alpha) {
   TempDir tmp;
   fs::path out = tmp / "out.pam";
-  std::string script = std::string("import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.seek(0); ") +
+  std::string script = std::string("import sys; from PIL import Image; im = Image.open(sys.argv[1]); ") +
                        "im = im.convert('" + (keep_alpha ? "RGBA" : "RGB") + "'); " +
                        "w, h = im.size; d = " + (keep_alpha ? "4" : "3") + "; " +
                        "f = open(sys.argv[2], 'wb'); " +
