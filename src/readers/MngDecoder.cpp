@@ -174,7 +174,8 @@ void StoreBe32(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 8), p[3] = static_cast<uint8_t>(v);
 }
 
-// Rewrites a few chunks before libmng sees them (returns an empty vector when none needs it):
+// Checks the size of every embedded image, and rewrites a few chunks before libmng sees them (returns an
+// empty vector when none needs it):
 // - Only the first frame is wanted, so every LOOP runs once and TERM never restarts the stream. Without
 //   this, a loop of frames without delays would keep libmng drawing without end, with no callback left in
 //   which to stop it (it writes canvas rows without looking at what it gets).
@@ -190,6 +191,12 @@ std::vector<uint8_t> Prepared(Bytes data) {
     if (length > data.size() - pos - 12) break;
     const std::string_view type(reinterpret_cast<const char*>(c + 4), 4);
     const uint8_t* field = c + 8;
+    if ((type == "IHDR" || type == "JHDR" || type == "BASI") && length >= 8) {
+      // libmng sizes an embedded image's buffer in 32 bits: a huge width wraps it and rows are then
+      // stored past its end. Every embedded image must pass the shared size check first.
+      const auto be32 = [](const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; };
+      CheckImageSize(be32(field), be32(field + 4), 8);
+    }
     const bool loop = type == "LOOP" && length >= 5 && (field[1] | field[2] | field[3] | (field[4] ^ 1)) != 0;
     const bool term = type == "TERM" && length >= 1 && field[0] != 0;
     const bool jhdr = type == "JHDR" && length == 16 && field[8] != 12 && field[8] != 14 &&
