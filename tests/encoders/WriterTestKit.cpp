@@ -10,22 +10,6 @@ namespace ravlo::test {
 
 namespace fs = std::filesystem;
 
-TBitmap RandomBitmap(int width, int height, PixelFormat pf, uint32_t seed, bool attribute_bits) {
-  TBitmap bmp(width, height, pf);
-  std::mt19937 rng(seed);
-  const int bits = BitsPerPixel(pf);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bmp.ScanLine(y);
-    const size_t bytes = (static_cast<size_t>(width) * bits + 7) / 8;
-    for (size_t i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(rng());
-    if (pf == PixelFormat::pf8bit)
-      for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(row[x] % bmp.Colors().size());
-    if (pf == PixelFormat::pf15bit && !attribute_bits)
-      for (int x = 0; x < width; ++x) row[2 * x + 1] &= 0x7F;
-  }
-  return bmp;
-}
-
 TBitmap PhotoBitmap(int width, int height) {
   static std::map<std::pair<int, int>, TBitmap> cache;
   auto key = std::make_pair(width, height);

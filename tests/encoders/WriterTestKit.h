@@ -12,9 +12,6 @@
 
 namespace ravlo::test {
 
-// A bitmap of random pixel bytes (8-bit: random indexes into the bitmap's palette; 15-bit: top bit clear
-// unless attribute_bits; 32-bit: random fourth bytes).
-TBitmap RandomBitmap(int width, int height, PixelFormat pf, uint32_t seed, bool attribute_bits = false);
 // A scaled-down bench photograph at exactly width x height, 24 bits.
 TBitmap PhotoBitmap(int width, int height);
 // An 8-bit bitmap of one row holding the given indexes (halftone palette).

@@ -10,16 +10,12 @@
 #include "pixel/ResamplePlan.h"
 #include "platform/Error.h"
 
+#include "testkit/TestKit.h"
+
 namespace ravlo {
 namespace {
 
-TBitmap RandomBitmap(int w, int h, uint32_t seed) {
-  TBitmap b(w, h, PixelFormat::pf24bit);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < 3 * w; ++x) b.ScanLine(y)[x] = static_cast<uint8_t>(rng());
-  return b;
-}
+using test::RandomBitmap;
 
 std::vector<uint8_t> Pixels(const TBitmap& b) {
   std::vector<uint8_t> out;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.h"
+
 namespace ravlo::test {
 
 std::filesystem::path SourceDir();
@@ -29,6 +31,12 @@ class TempDir {
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+
+// A bitmap of random pixel bytes (8-bit: random indexes into the bitmap's palette; 15-bit: top bit clear
+// unless attribute_bits; 32-bit: random fourth bytes).
+TBitmap RandomBitmap(int width, int height, PixelFormat pf, uint32_t seed, bool attribute_bits = false);
+// A 24-bit bitmap of random bytes.
+TBitmap RandomBitmap(int width, int height, uint32_t seed);
 
 struct CommandResult {
   int exit_code = -1;
