@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/UiKit.h"
+#include "platform/qt/QImageBridge.h"
 #include "readers/CopyRule.h"
 #include "readers/Registry.h"
 
@@ -29,21 +30,6 @@ QString AnyCasePattern(const QString& mask) {
     }
   }
   return out;
-}
-
-QImage ToQImage(const TBitmap& b) {
-  QImage img(b.Width(), b.Height(), QImage::Format_RGB888);
-  std::vector<uint8_t> row(static_cast<size_t>(b.Width()) * 3);
-  for (int y = 0; y < b.Height(); ++y) {
-    b.ReadRowBGR(y, row.data());
-    uchar* d = img.scanLine(y);
-    for (int x = 0; x < b.Width(); ++x) {
-      d[3 * x] = row[3 * x + 2];
-      d[3 * x + 1] = row[3 * x + 1];
-      d[3 * x + 2] = row[3 * x];
-    }
-  }
-  return img;
 }
 
 QString StartFolder(const QString& file_name, const QString& initial_dir) {
