@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "readers/ByteCursor.h"
 #include "readers/Decoders.h"
 
 namespace ravlo {
@@ -22,8 +23,8 @@ namespace {
 
 constexpr uint32_t kAlphaPixels = 0x1, kAlphaOnly = 0x2, kFourCC = 0x4, kRgb = 0x40, kLuminance = 0x20000;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+using bytes::Le16;
+using bytes::Le32;
 constexpr uint32_t FourCC(const char (&s)[5]) {
   return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
          uint32_t(uint8_t(s[3])) << 24;
@@ -162,8 +163,8 @@ Rgba Expand565(unsigned c) {
 }
 
 // The four colours of a BC1 block; three colours and transparent black when c0 <= c1 (BC1 only).
-void ColourBlock(const uint8_t* blk, bool bc1, Rgba out[16]) {
-  const unsigned c0 = Le16(blk), c1 = Le16(blk + 2);
+void ColourBlock(Bytes blk, bool bc1, Rgba out[16]) {
+  const unsigned c0 = Le16(blk, 0), c1 = Le16(blk, 2);
   Rgba p[4] = {Expand565(c0), Expand565(c1), {}, {}};
   auto mix = [](uint8_t a, uint8_t b, int wa, int wb, int d) { return uint8_t((a * wa + b * wb) / d); };
   if (c0 > c1 || !bc1) {
@@ -173,12 +174,12 @@ void ColourBlock(const uint8_t* blk, bool bc1, Rgba out[16]) {
     p[2] = {mix(p[0].r, p[1].r, 1, 1, 2), mix(p[0].g, p[1].g, 1, 1, 2), mix(p[0].b, p[1].b, 1, 1, 2), 255};
     p[3] = {0, 0, 0, 0};
   }
-  const uint32_t idx = Le32(blk + 4);
+  const uint32_t idx = Le32(blk, 4);
   for (int i = 0; i < 16; ++i) out[i] = p[(idx >> (2 * i)) & 3];
 }
 
 // An interpolated 8-bit block (BC3 alpha, BC4, each half of BC5).
-void ValueBlock(const uint8_t* blk, uint8_t out[16]) {
+void ValueBlock(Bytes blk, uint8_t out[16]) {
   const unsigned a0 = blk[0], a1 = blk[1];
   unsigned v[8] = {a0, a1};
   if (a0 > a1) {
@@ -193,24 +194,25 @@ void ValueBlock(const uint8_t* blk, uint8_t out[16]) {
   for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(v[(bits >> (3 * i)) & 7]);
 }
 
-DecodedImage DecodeBlocks(const Format& f, int w, int h, const uint8_t* src) {
+DecodedImage DecodeBlocks(const Format& f, int w, int h, Bytes surface) {
   DecodedImage out;
   const Layout layout = f.kind == Kind::Bc4 ? Layout::Gray8 : f.kind == Kind::Bc5 ? Layout::R8G8B8 : Layout::A8R8G8B8;
   out.Allocate(w, h, layout);
   const int bpp = BytesPerPixel(layout);
   const int block_bytes = (f.kind == Kind::Bc1 || f.kind == Kind::Bc4) ? 8 : 16;
   for (int by = 0; by < (h + 3) / 4; ++by) {
-    for (int bx = 0; bx < (w + 3) / 4; ++bx, src += block_bytes) {
+    for (int bx = 0; bx < (w + 3) / 4; ++bx, surface = surface.subspan(block_bytes)) {
+      const Bytes src = surface.first(block_bytes);
       Rgba px[16];
       uint8_t v0[16], v1[16];
       switch (f.kind) {
         case Kind::Bc1: ColourBlock(src, true, px); break;
         case Kind::Bc2:
-          ColourBlock(src + 8, false, px);
+          ColourBlock(src.subspan(8), false, px);
           for (int i = 0; i < 16; ++i) px[i].a = static_cast<uint8_t>(((src[i / 2] >> (4 * (i % 2))) & 15) * 17);
           break;
         case Kind::Bc3:
-          ColourBlock(src + 8, false, px);
+          ColourBlock(src.subspan(8), false, px);
           ValueBlock(src, v0);
           for (int i = 0; i < 16; ++i) px[i].a = v0[i];
           break;
@@ -220,7 +222,7 @@ DecodedImage DecodeBlocks(const Format& f, int w, int h, const uint8_t* src) {
           break;
         case Kind::Bc5:
           ValueBlock(src, v0);
-          ValueBlock(src + 8, v1);
+          ValueBlock(src.subspan(8), v1);
           for (int i = 0; i < 16; ++i) px[i] = {v0[i], v1[i], 0, 255};
           break;
         default: break;
@@ -246,7 +248,7 @@ DecodedImage DecodeBlocks(const Format& f, int w, int h, const uint8_t* src) {
   return out;
 }
 
-DecodedImage DecodeMasks(const Format& f, int w, int h, const uint8_t* src) {
+DecodedImage DecodeMasks(const Format& f, int w, int h, const uint8_t* src) {  // src: w x h pixels
   DecodedImage out;
   const Layout layout = f.luminance ? (f.a ? Layout::A8Gray8 : Layout::Gray8) : (f.a ? Layout::A8R8G8B8 : Layout::R8G8B8);
   out.Allocate(w, h, layout);
@@ -273,24 +275,24 @@ DecodedImage DecodeMasks(const Format& f, int w, int h, const uint8_t* src) {
 
 DecodedImage DecodeDds(Bytes data) {
   if (data.size() < 128 || std::memcmp(data.data(), "DDS ", 4) != 0) throw ImageError("not a DDS file");
-  const uint8_t* hdr = data.data() + 4;
-  const uint32_t height = Le32(hdr + 8), width = Le32(hdr + 12);
-  const uint8_t* pf = hdr + 72;
-  const uint32_t flags = Le32(pf + 4), cc = Le32(pf + 8), bits = Le32(pf + 12);
+  const uint32_t height = Le32(data, 12), width = Le32(data, 16);
+  constexpr size_t pf = 76;  // the pixel format block
+  const uint32_t flags = Le32(data, pf + 4), cc = Le32(data, pf + 8), bits = Le32(data, pf + 12);
   size_t offset = 128;
 
   Format f;
   if (flags & kFourCC) {
     if (cc == FourCC("DX10")) {
       if (data.size() < 148) throw ImageError("DDS extended header is truncated");
-      f = FromDxgi(Le32(data.data() + 128));
+      f = FromDxgi(Le32(data, 128));
       offset = 148;
     } else {
       f = FromFourCC(cc);
     }
   } else {
     if (bits > 32) throw ImageError("DDS surface of " + std::to_string(bits) + " bits per pixel is not supported");
-    f = FromMasks(flags, static_cast<int>(bits), Le32(pf + 16), Le32(pf + 20), Le32(pf + 24), Le32(pf + 28));
+    f = FromMasks(flags, static_cast<int>(bits), Le32(data, pf + 16), Le32(data, pf + 20), Le32(data, pf + 24),
+                  Le32(data, pf + 28));
   }
 
   CheckImageSize(width, height, 4);
@@ -304,10 +306,11 @@ DecodedImage DecodeDds(Bytes data) {
     bytes = uint64_t((w + 3) / 4) * ((h + 3) / 4) * block_bytes;
   }
   if (bytes > data.size() - offset) throw ImageError("DDS file is truncated");
-  const uint8_t* src = data.data() + offset;
+  const Bytes surface = data.subspan(offset, bytes);
+  const uint8_t* src = surface.data();
 
   if (f.kind == Kind::Masks) return DecodeMasks(f, w, h, src);
-  if (f.kind != Kind::Copy) return DecodeBlocks(f, w, h, src);
+  if (f.kind != Kind::Copy) return DecodeBlocks(f, w, h, surface);
   DecodedImage out;
   out.Allocate(w, h, f.layout);
   std::memcpy(out.pixels.data(), src, out.pixels.size());

@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "readers/ByteCursor.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 
@@ -21,9 +22,9 @@ namespace ravlo {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+using bytes::Be32;
+using bytes::Le16;
+using bytes::Le32;
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -35,30 +36,31 @@ struct Candidate {
 };
 
 // Reads what the choice needs from the image's own header; nullopt for an entry that cannot be an image.
-std::optional<Candidate> Inspect(Bytes d, const uint8_t* entry) {
+std::optional<Candidate> Inspect(Bytes d, size_t entry) {
   Candidate c;
-  c.offset = Le32(entry + 12);
-  const uint32_t declared = Le32(entry + 8);
+  c.offset = Le32(d, entry + 12);
+  const uint32_t declared = Le32(d, entry + 8);
   if (c.offset >= d.size()) return std::nullopt;
   // Some writers get the resource size wrong; the image's own header bounds what is read.
   c.size = d.size() - c.offset;
   if (declared >= 40 && declared < c.size) c.size = declared;
-  const uint8_t* p = d.data() + c.offset;
+  const Bytes im = d.subspan(c.offset);
+  const uint8_t* p = im.data();
   if (c.size >= 26 && std::memcmp(p, kPngSignature, 8) == 0 && std::memcmp(p + 12, "IHDR", 4) == 0) {
     c.png = true;
-    c.width = Be32(p + 16);
-    c.height = Be32(p + 20);
+    c.width = Be32(im, 16);
+    c.height = Be32(im, 20);
     if (c.width > INT32_MAX || c.height > INT32_MAX) return std::nullopt;
     const int channels[] = {1, 0, 3, 1, 2, 0, 4};
     c.bits = p[24] * (p[25] < 7 ? channels[p[25]] : 0);
     if (p[25] == 3) c.bits = p[24];
     return c;
   }
-  if (d.size() - c.offset < 40 || Le32(p) < 40) return std::nullopt;
-  c.size = d.size() - c.offset;
-  c.width = static_cast<int32_t>(Le32(p + 4));
-  c.height = static_cast<int32_t>(Le32(p + 8)) / 2;  // the colour image and the mask, one above the other
-  c.bits = Le16(p + 14);
+  if (im.size() < 40 || Le32(im, 0) < 40) return std::nullopt;
+  c.size = im.size();
+  c.width = static_cast<int32_t>(Le32(im, 4));
+  c.height = static_cast<int32_t>(Le32(im, 8)) / 2;  // the colour image and the mask, one above the other
+  c.bits = static_cast<int>(Le16(im, 14));
   return c;
 }
 
@@ -87,11 +89,12 @@ TBitmap DrawPng(Bytes d, const Candidate& c) {
 }
 
 TBitmap DrawDib(Bytes d, const Candidate& c) {
-  const uint8_t* p = d.data() + c.offset;
+  const Bytes im = d.subspan(c.offset, c.size);
+  const uint8_t* p = im.data();
   const size_t avail = c.size;
-  const uint32_t header = Le32(p);
+  const uint32_t header = Le32(im, 0);
   const int bits = c.bits;
-  if (Le32(p + 16) != 0) throw ImageError("compressed icon images are not supported");
+  if (Le32(im, 16) != 0) throw ImageError("compressed icon images are not supported");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     throw ImageError("icon image of " + std::to_string(bits) + " bits per pixel is not supported");
   CheckImageSize(c.width, c.height, 3);
@@ -99,7 +102,7 @@ TBitmap DrawDib(Bytes d, const Candidate& c) {
 
   uint64_t colours = 0;
   if (bits <= 8) {
-    colours = Le32(p + 32);
+    colours = Le32(im, 32);
     if (colours == 0) colours = uint64_t(1) << bits;
     if (colours > 256) throw ImageError("icon palette is too large");
   }
@@ -134,7 +137,7 @@ TBitmap DrawDib(Bytes d, const Candidate& c) {
         const unsigned index = (s[x / per_byte] >> shift) & ((1u << bits) - 1);
         if (index < colours) std::memcpy(bgr, palette + 4 * index, 3);  // beyond the palette: black
       } else if (bits == 16) {
-        const unsigned v = Le16(s + 2 * x);
+        const unsigned v = s[2 * x] | s[2 * x + 1] << 8;
         const unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
         bgr[0] = uint8_t(b << 3 | b >> 2), bgr[1] = uint8_t(g << 3 | g >> 2), bgr[2] = uint8_t(r << 3 | r >> 2);
       } else {
@@ -149,8 +152,8 @@ TBitmap DrawDib(Bytes d, const Candidate& c) {
 }  // namespace
 
 TBitmap DecodeIconOnWhite(Bytes data) {
-  if (data.size() < 6 || Le16(data.data()) != 0) throw ImageError("not an icon file");
-  const unsigned type = Le16(data.data() + 2), count = Le16(data.data() + 4);
+  if (data.size() < 6 || Le16(data, 0) != 0) throw ImageError("not an icon file");
+  const unsigned type = Le16(data, 2), count = Le16(data, 4);
   if ((type != 1 && type != 2) || count == 0) throw ImageError("not an icon file");
   if (data.size() < 6 + 16 * uint64_t(count)) throw ImageError("icon directory is truncated");
 
@@ -162,7 +165,7 @@ TBitmap DecodeIconOnWhite(Bytes data) {
     return a.bits > b.bits;
   };
   for (unsigned i = 0; i < count; ++i) {
-    std::optional<Candidate> c = Inspect(data, data.data() + 6 + 16 * i);
+    std::optional<Candidate> c = Inspect(data, 6 + 16 * size_t(i));
     if (!c || c->width <= 0 || c->height <= 0) continue;
     if (!best || better(*c, *best)) best = c;
   }

@@ -10,6 +10,7 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "readers/ByteCursor.h"
 #include "readers/Decoders.h"
 
 namespace ravlo {
@@ -18,38 +19,6 @@ namespace {
 
 enum ColorMode { kBitmap = 0, kGrayscale = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kMultichannel = 7,
                  kDuotone = 8, kLab = 9 };
-
-class Reader {
- public:
-  explicit Reader(Bytes d) : d_(d) {}
-  size_t Pos() const { return pos_; }
-  size_t Left() const { return d_.size() - pos_; }
-  void Need(uint64_t n) const {
-    if (n > Left()) throw ImageError("PSD file is truncated");
-  }
-  uint16_t U16() {
-    Need(2);
-    uint16_t v = static_cast<uint16_t>(d_[pos_] << 8 | d_[pos_ + 1]);
-    pos_ += 2;
-    return v;
-  }
-  uint32_t U32() {
-    Need(4);
-    uint32_t v = uint32_t(d_[pos_]) << 24 | uint32_t(d_[pos_ + 1]) << 16 | uint32_t(d_[pos_ + 2]) << 8 | d_[pos_ + 3];
-    pos_ += 4;
-    return v;
-  }
-  void Skip(uint64_t n) {
-    Need(n);
-    pos_ += static_cast<size_t>(n);
-  }
-  void Seek(size_t p) { pos_ = p; }
-  const uint8_t* At(size_t p) const { return d_.data() + p; }
-
- private:
-  Bytes d_;
-  size_t pos_ = 0;
-};
 
 // Unpacks one PackBits row into exactly `out_len` bytes; a row that comes out short or long is damage.
 void UnpackBitsRow(const uint8_t* in, size_t in_len, uint8_t* out, size_t out_len) {
@@ -75,9 +44,9 @@ void UnpackBitsRow(const uint8_t* in, size_t in_len, uint8_t* out, size_t out_le
 }  // namespace
 
 DecodedImage DecodePsd(Bytes data) {
-  Reader r(data);
+  ByteCursor r(data, ByteOrder::Big, "PSD file is truncated");
   r.Need(26);
-  if (std::memcmp(r.At(0), "8BPS", 4) != 0) throw ImageError("not a PSD file");
+  if (std::memcmp(data.data(), "8BPS", 4) != 0) throw ImageError("not a PSD file");
   r.Skip(4);
   const uint16_t version = r.U16();
   if (version != 1) throw ImageError("PSD version " + std::to_string(version) + " is not supported");
@@ -142,14 +111,16 @@ DecodedImage DecodePsd(Bytes data) {
   std::vector<std::vector<uint8_t>> planes(used);
   if (compression == 0) {
     r.Need(static_cast<uint64_t>(plane_bytes) * used);
-    for (unsigned c = 0; c < used; ++c)
-      planes[c].assign(r.At(r.Pos() + c * plane_bytes), r.At(r.Pos() + (c + 1) * plane_bytes));
+    for (unsigned c = 0; c < used; ++c) {
+      const Bytes plane = r.Take(plane_bytes);
+      planes[c].assign(plane.begin(), plane.end());
+    }
   } else if (compression == 1) {
     // A table of 16-bit byte counts, one per row of every channel, then the packed rows in that order.
     const uint64_t rows = static_cast<uint64_t>(channels) * height;
     r.Need(rows * 2);
     const size_t table = r.Pos();
-    auto count = [&](uint64_t i) { return static_cast<size_t>(*r.At(table + 2 * i) << 8 | *r.At(table + 2 * i + 1)); };
+    auto count = [&](uint64_t i) { return static_cast<size_t>(r.U16At(table + 2 * i)); };
     uint64_t packed = 0;
     for (uint64_t i = 0; i < static_cast<uint64_t>(used) * height; ++i) packed += count(i);
     r.Skip(rows * 2);
@@ -162,7 +133,7 @@ DecodedImage DecodePsd(Bytes data) {
       planes[c].resize(plane_bytes);
       for (uint32_t y = 0; y < height; ++y) {
         const size_t n = count(static_cast<uint64_t>(c) * height + y);
-        UnpackBitsRow(r.At(pos), n, planes[c].data() + y * row_bytes, row_bytes);
+        UnpackBitsRow(r.Span(pos, n).data(), n, planes[c].data() + y * row_bytes, row_bytes);
         pos += n;
       }
     }
@@ -188,7 +159,7 @@ DecodedImage DecodePsd(Bytes data) {
   }
   if (mode == kIndexed) {
     out.Allocate(w, h, Layout::Index8);
-    const uint8_t* pal = data.data() + colour_data;
+    const uint8_t* pal = r.Span(colour_data, 768).data();
     for (int i = 0; i < 256; ++i) out.palette[i] = {pal[i], pal[256 + i], pal[512 + i], 255};
     std::memcpy(out.pixels.data(), planes[0].data(), plane_bytes);
     return out;

@@ -15,6 +15,7 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "readers/ByteCursor.h"
 #include "readers/Decoders.h"
 
 namespace ravlo {
@@ -32,48 +33,17 @@ constexpr char kSignature[] = "Paint Shop Pro Image File\n\x1a";
 
 [[noreturn]] void Fail(const std::string& what) { throw ImageError("Paint Shop Pro file: " + what); }
 
-// A bounded view of the file with little-endian reads that throw past its end.
-class Cursor {
- public:
-  Cursor(Bytes d, size_t pos, size_t end) : d_(d), pos_(pos), end_(end) {}
-  size_t Pos() const { return pos_; }
-  void Need(uint64_t n) const {
-    if (n > end_ - pos_) Fail("a record is truncated");
-  }
-  void Skip(uint64_t n) {
-    Need(n);
-    pos_ += static_cast<size_t>(n);
-  }
-  uint8_t U8() {
-    Need(1);
-    return d_[pos_++];
-  }
-  uint16_t U16() {
-    Need(2);
-    uint16_t v = static_cast<uint16_t>(d_[pos_] | d_[pos_ + 1] << 8);
-    pos_ += 2;
-    return v;
-  }
-  uint32_t U32() {
-    Need(4);
-    uint32_t v = uint32_t(d_[pos_]) | uint32_t(d_[pos_ + 1]) << 8 | uint32_t(d_[pos_ + 2]) << 16 |
-                 uint32_t(d_[pos_ + 3]) << 24;
-    pos_ += 4;
-    return v;
-  }
-  int32_t I32() { return static_cast<int32_t>(U32()); }
-
- private:
-  Bytes d_;
-  size_t pos_, end_;
-};
+// A bounded view of a record, read little-endian.
+ByteCursor Cursor(Bytes d, size_t pos, size_t end) {
+  return ByteCursor(d, ByteOrder::Little, "Paint Shop Pro file: a record is truncated", pos, end);
+}
 
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int64_t Width() const { return int64_t(right) - left; }
   int64_t Height() const { return int64_t(bottom) - top; }
 };
-Rect ReadRect(Cursor& c) {
+Rect ReadRect(ByteCursor& c) {
   Rect r;
   r.left = c.I32(), r.top = c.I32(), r.right = c.I32(), r.bottom = c.I32();
   return r;
@@ -139,7 +109,7 @@ class PspFile {
 
 Block PspFile::ReadBlock(size_t pos, size_t end) const {
   if (!BlockAt(pos, end)) Fail("a block header is missing");
-  Cursor c(d_, pos + 4, end);
+  ByteCursor c = Cursor(d_, pos + 4, end);
   Block b;
   b.id = c.U16();
   if (V3()) b.initial = c.U32();
@@ -157,7 +127,7 @@ Chunk PspFile::FirstChunk(const Block& b) const {
     k.fields = b.body;
     k.end = b.body + b.initial;
   } else {
-    Cursor c(d_, b.body, b.end);
+    ByteCursor c = Cursor(d_, b.body, b.end);
     const uint32_t size = c.U32();
     if (size < 4 || size > b.end - b.body) Fail("a chunk runs past its block");
     k.fields = b.body + 4;
@@ -177,7 +147,7 @@ void PspFile::ForEachBlock(size_t pos, size_t end, F f) const {
 
 void PspFile::ReadAttributes(const Block& b) {
   const Chunk k = FirstChunk(b);
-  Cursor c(d_, k.fields, k.end);
+  ByteCursor c = Cursor(d_, k.fields, k.end);
   width_ = c.I32();
   height_ = c.I32();
   c.Skip(8 + 1);  // resolution, its unit
@@ -194,9 +164,9 @@ void PspFile::ReadAttributes(const Block& b) {
 // Entries of four bytes: blue, green, red, unused (as the files written by the program itself read).
 Palette PspFile::ReadPalette(const Block& b) const {
   const Chunk k = FirstChunk(b);
-  Cursor c(d_, k.fields, k.end);
+  ByteCursor c = Cursor(d_, k.fields, k.end);
   const uint32_t count = c.U32();
-  Cursor e(d_, k.end, b.end);
+  ByteCursor e = Cursor(d_, k.end, b.end);
   e.Need(uint64_t(count) * 4);
   Palette p;
   for (uint32_t i = 0; i < count && i < 256; ++i) {
@@ -212,7 +182,7 @@ Palette PspFile::ReadPalette(const Block& b) const {
 std::vector<uint8_t> PspFile::ReadChannel(const Block& b, int compression, int64_t bytes, uint16_t* bitmap_type,
                                           uint16_t* channel_type) const {
   const Chunk k = FirstChunk(b);
-  Cursor c(d_, k.fields, k.end);
+  ByteCursor c = Cursor(d_, k.fields, k.end);
   const uint32_t packed = c.U32();
   c.Skip(4);  // the unpacked length of a 4-byte aligned bitmap, which is not the layout of the data
   *bitmap_type = c.U16();
@@ -279,7 +249,7 @@ Raster PspFile::ReadChannels(size_t pos, size_t end, int64_t w, int64_t h, int d
   const uint16_t mask_type = composite ? kCompositeMask : kTransparencyMask;
   while (pos < end) {
     if (!BlockAt(pos, end)) {  // a chunk (the bitmap counts): skip it by its size
-      Cursor c(d_, pos, end);
+      ByteCursor c = Cursor(d_, pos, end);
       const uint32_t size = c.U32();
       if (size < 4 || size > end - pos) Fail("a chunk runs past its block");
       pos += size;
@@ -294,7 +264,7 @@ Raster PspFile::ReadChannels(size_t pos, size_t end, int64_t w, int64_t h, int d
     if (b.id != kChannel) continue;
     // Peek at the channel's kind before unpacking it, so that channels we do not use cost nothing.
     const Chunk k = FirstChunk(b);
-    Cursor peek(d_, k.fields, k.end);
+    ByteCursor peek = Cursor(d_, k.fields, k.end);
     peek.Skip(8);
     const uint16_t bitmap = peek.U16(), channel = peek.U16();
     uint16_t bt, ct;
@@ -365,7 +335,7 @@ bool PspFile::ReadComposite(const Block& bank) {
   ForEachBlock(k.end, bank.end, [&](const Block& b) {
     if (b.id == kCompositeAttributes) {
       const Chunk a = FirstChunk(b);
-      Cursor c(d_, a.fields, a.end);
+      ByteCursor c = Cursor(d_, a.fields, a.end);
       Attributes at;
       at.width = c.I32();
       at.height = c.I32();
@@ -393,7 +363,7 @@ bool PspFile::ReadComposite(const Block& bank) {
 
 void PspFile::MergeLayer(const Block& b) {
   const Chunk k = FirstChunk(b);
-  Cursor c(d_, k.fields, k.end);
+  ByteCursor c = Cursor(d_, k.fields, k.end);
   if (V3()) {
     c.Skip(256);  // name
   } else {

@@ -7,6 +7,7 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "readers/ByteCursor.h"
 #include "readers/Decoders.h"
 
 namespace ravlo {
@@ -18,9 +19,9 @@ bool Starts(Bytes h, std::initializer_list<uint8_t> sig) {
   return std::equal(sig.begin(), sig.end(), h.begin());
 }
 
-unsigned Le16(Bytes h, size_t at) { return h[at] | (h[at + 1] << 8); }
-unsigned Be16(Bytes h, size_t at) { return (h[at] << 8) | h[at + 1]; }
-uint32_t Le32(Bytes h, size_t at) { return Le16(h, at) | (uint32_t(Le16(h, at + 2)) << 16); }
+using bytes::Be16;
+using bytes::Le16;
+using bytes::Le32;
 
 template <typename... T>
 bool OneOf(unsigned v, T... options) {
