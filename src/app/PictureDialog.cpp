@@ -64,6 +64,8 @@ QImage LoadPreviewPicture(const QString& path) {
   } catch (const std::exception&) {
     // Not one of ours (or not readable): Qt's readers may still know it.
   }
+  // A named pipe or device would make Qt's readers wait for data that may never come.
+  if (!QFileInfo(path).isFile()) return {};
   QImageReader reader(path);
   reader.setAutoTransform(true);
   return reader.read();

@@ -1,9 +1,11 @@
 #include "readers/Registry.h"
 
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
@@ -97,9 +99,62 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
+// An open file descriptor, closed when it goes.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
 };
+
+// Opens a regular file for reading, or gives -1 and the reason. A named pipe, device or socket is refused
+// before anything could wait on it: opening a pipe waits for a writer, and reading one (or a terminal)
+// waits for data that may never come. The type is checked by name first, so that no device is opened at
+// all, and again on the open file, in case the name was replaced in between.
+int OpenRegularFile(const std::string& path, std::string& reason) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    reason = "it is not a regular file";
+    return -1;
+  }
+  return fd;
+}
+
+// Reads up to `size` bytes; fewer only at the end of the file. -1 on a read error.
+ssize_t ReadFully(int fd, uint8_t* buf, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buf + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
 
 }  // namespace
 
@@ -170,25 +225,29 @@ const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head) {
 }
 
 std::string ProbeFormat(const std::string& path) {
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return "";
+  std::string reason;
+  const FileHandle f(OpenRegularFile(path, reason));
+  if (f.get() < 0) return "";
   uint8_t head[kHeadBytes];
-  size_t got = std::fread(head, 1, sizeof head, f.get());
-  const FormatEntry* e = ChooseFormat(path, Bytes(head, got));
+  const ssize_t got = ReadFully(f.get(), head, sizeof head);
+  if (got < 0) return "";
+  const FormatEntry* e = ChooseFormat(path, Bytes(head, static_cast<size_t>(got)));
   return e ? e->DefaultExtension() : "";
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) throw ImageError("cannot open " + path);
+  std::string reason;
+  const FileHandle f(OpenRegularFile(path, reason));
+  if (f.get() < 0) throw ImageError("cannot open " + path + ": " + reason);
   std::vector<uint8_t> data;
   uint8_t buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
-    CheckByteCount(static_cast<int64_t>(data.size() + got));
+  for (;;) {
+    const ssize_t got = ReadFully(f.get(), buf, sizeof buf);
+    if (got < 0) throw ImageError("cannot read " + path + ": " + std::strerror(errno));
+    if (got == 0) break;
+    CheckByteCount(static_cast<int64_t>(data.size()) + got);
     data.insert(data.end(), buf, buf + got);
   }
-  if (std::ferror(f.get())) throw ImageError("cannot read " + path);
   return data;
 }
 

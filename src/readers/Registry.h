@@ -27,14 +27,16 @@ bool MatchesMask(const std::string& file_name, const std::string& mask);
 const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head);
 
 // The default extension of the recognised format, or "" when no format recognises the file.
-// Never fails: a file that cannot be opened or read gives "".
+// Never fails and never waits: a file that cannot be opened or read, and anything that is not a regular
+// file (a folder, named pipe, device or socket), gives "".
 std::string ProbeFormat(const std::string& path);
 
 // Probes and decodes the first image of a file; throws ImageError when the file cannot be read,
 // is recognised by no format, or fails to decode.
 DecodedImage LoadFirstImage(const std::string& path);
 
-// Reads a whole file (throws ImageError when it cannot, or when it is larger than the buffer limit).
+// Reads a whole regular file (throws ImageError when it cannot, when the path names a folder, pipe, device
+// or socket, or when the file is larger than the buffer limit).
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 }  // namespace ravlo

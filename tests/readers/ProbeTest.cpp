@@ -1,5 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/Error.h"
 #include "readers/Registry.h"
 #include "testkit/TestKit.h"
 
@@ -66,6 +76,39 @@ TEST(Probe, FirstPassPrefersTheNamedFormat) {
   test::WriteFile(dir / "a.bin", b);
   EXPECT_EQ(ProbeFormat((dir / "a.tga").string()), "tga");
   EXPECT_EQ(ProbeFormat((dir / "a.bin").string()), "pbm");
+}
+
+// Pipes, devices and sockets are no pictures: the probe answers "" and the reads fail at once instead of
+// waiting for a writer or for data that never comes.
+TEST(Probe, SpecialFilesNeverBlock) {
+  TempDir dir;
+  const std::string fifo = (dir / "x.jpg").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket_path = (dir / "s.png").string();
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  for (const std::string& path : {fifo, socket_path, std::string("/dev/zero"), std::string("/dev/null")}) {
+    auto probe_and_read = std::async(std::launch::async, [&] {
+      EXPECT_EQ(ProbeFormat(path), "") << path;
+      EXPECT_THROW(ReadWholeFile(path), ImageError) << path;
+      EXPECT_THROW(LoadFirstImage(path), ImageError) << path;
+    });
+    if (probe_and_read.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+      ADD_FAILURE() << path << " blocked";
+      // Give each waiting reader of the pipe a writer and the end of the data, so the test can end.
+      while (probe_and_read.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+      }
+    }
+  }
+  ::close(sock);
 }
 
 }  // namespace
