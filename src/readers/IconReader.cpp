@@ -1,7 +1,8 @@
-// Windows icons (.ico, also cursors): one image of the file drawn onto a white 24-bit bitmap of its size,
-// as the platform draws an icon: each pixel is (white AND mask) XOR colour, so a set mask bit over a black
-// colour leaves white and over another colour inverts the white; an image with an alpha channel (32 bits
-// with any alpha set, or PNG) is blended over white by its alpha instead.
+// Windows icons (.ico, also cursors): one image of the file drawn onto a white 24-bit bitmap of its size.
+// A pixel whose mask bit is set is transparent and stays white, whatever colour the image holds under it
+// (real icons keep black there; an XOR of that colour would invert the white into stray colours); the
+// others take the image's colour. An image with an alpha channel (32 bits with any alpha set, or PNG) is
+// blended over white by its alpha instead.
 //
 // Which image: icons were shown at 32 x 32 on the original desktop, so a 32 x 32 image is taken where the
 // file has one (the one with the most colours among several); otherwise the largest, most colours first.
@@ -66,7 +67,7 @@ std::optional<Candidate> Inspect(Bytes d, size_t entry) {
 
 void DrawOnWhite(TBitmap& out, int x, int y, const uint8_t bgr[3], bool masked) {
   uint8_t* d = out.ScanLine(y) + 3 * x;
-  for (int i = 0; i < 3; ++i) d[i] = masked ? static_cast<uint8_t>(255 ^ bgr[i]) : bgr[i];
+  for (int i = 0; i < 3; ++i) d[i] = masked ? 255 : bgr[i];
 }
 
 void BlendOnWhite(TBitmap& out, int x, int y, uint8_t b, uint8_t g, uint8_t r, unsigned a) {

@@ -383,14 +383,19 @@ TEST(Icon, ChoosesThe32x32ImageWithMostColoursElseTheLargest) {
   }
 }
 
-TEST(Icon, MaskedColourInvertsTheWhiteAndAlphaBlends) {
-  // 1 bit: colour index 1 (white) under a set mask bit inverts to black, index 0 (black) stays white.
+TEST(Icon, MaskedPixelsStayWhiteAndAlphaBlends) {
+  // 1 bit: under a set mask bit the pixel stays white whatever its colour; elsewhere the colour shows.
   IconImage mono{4, 1, 1, {0x000000, 0xFFFFFF}, {{0x50}}, {{0xC0}}};  // colour 0 1 0 1, mask 1 1 0 0
   const TBitmap a = DecodeIconOnWhite(BuildIcon({mono}));
   EXPECT_EQ(a.GetPixel(0, 0), MakeColor(255, 255, 255));
-  EXPECT_EQ(a.GetPixel(1, 0), MakeColor(0, 0, 0));
+  EXPECT_EQ(a.GetPixel(1, 0), MakeColor(255, 255, 255));
   EXPECT_EQ(a.GetPixel(2, 0), MakeColor(0, 0, 0));
   EXPECT_EQ(a.GetPixel(3, 0), MakeColor(255, 255, 255));
+  // 8 bits: a red, a green and a black pixel under the mask all stay white; the unmasked one is blue.
+  IconImage colour{4, 1, 8, {0xFF0000, 0x00FF00, 0x000000, 0x0000FF}, {{0, 1, 2, 3}}, {{0xE0}}};
+  const TBitmap m = DecodeIconOnWhite(BuildIcon({colour}));
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(m.GetPixel(x, 0), MakeColor(255, 255, 255)) << x;
+  EXPECT_EQ(m.GetPixel(3, 0), MakeColor(0, 0, 255));
 
   // 32 bits with alpha: blended over white, the mask ignored.
   IconImage argb{2, 1, 32, {}, {{0, 0, 255, 255, 0, 0, 255, 128}}, {{0xC0}}};  // red opaque, red half
