@@ -3,8 +3,8 @@
 //   keep their own layout (R8G8B8, A8R8G8B8, X8R8G8B8, R5G6B5, A1R5G5B5, X1R5G5B5, A4R4G4B4, X4R4G4B4,
 //   Gray8, A8Gray8, Gray16); any other masks of 8 to 32 bits are widened to A8R8G8B8, R8G8B8 or grey.
 //   An alpha-only surface (A8) is shown as grey: its coverage is the only picture it holds.
-// - Block compression: DXT1 (BC1, with its one-bit alpha), DXT2/DXT3 (BC2), DXT4/DXT5 (BC3) -> A8R8G8B8,
-//   the premultiplied DXT2 and DXT4 unpremultiplied; ATI1/BC4 -> Gray8; ATI2/BC5 -> red and green.
+// - Block compression, all -> A8R8G8B8: DXT1 (BC1, with its one-bit alpha), DXT2/DXT3 (BC2), DXT4/DXT5
+//   (BC3), the premultiplied DXT2 and DXT4 unpremultiplied; ATI1/BC4 as grey; ATI2/BC5 as red and green.
 // - A few fixed 16-bit and float formats (A16B16G16R16, A32B32G32R32F, R32F), and the common DXGI formats
 //   of the extended header. Signed, half-float, video, bump-map and BC6H/BC7 surfaces are refused.
 #include <algorithm>
@@ -196,7 +196,8 @@ void ValueBlock(Bytes blk, uint8_t out[16]) {
 
 DecodedImage DecodeBlocks(const Format& f, int w, int h, Bytes surface) {
   DecodedImage out;
-  const Layout layout = f.kind == Kind::Bc4 ? Layout::Gray8 : f.kind == Kind::Bc5 ? Layout::R8G8B8 : Layout::A8R8G8B8;
+  // Every block-compressed surface loads in one layout, whatever channels its blocks carry.
+  const Layout layout = Layout::A8R8G8B8;
   out.Allocate(w, h, layout);
   const int bpp = BytesPerPixel(layout);
   const int block_bytes = (f.kind == Kind::Bc1 || f.kind == Kind::Bc4) ? 8 : 16;
@@ -236,12 +237,7 @@ DecodedImage DecodeBlocks(const Format& f, int w, int h, Bytes surface) {
           c = {un(c.r), un(c.g), un(c.b), c.a};
         }
         uint8_t* d = out.Row(y) + x * bpp;
-        if (layout == Layout::Gray8) {
-          d[0] = c.r;
-        } else {
-          d[0] = c.b, d[1] = c.g, d[2] = c.r;
-          if (bpp == 4) d[3] = c.a;
-        }
+        d[0] = c.b, d[1] = c.g, d[2] = c.r, d[3] = c.a;
       }
     }
   }

@@ -1,6 +1,8 @@
 // PSD/PDD: the merged image that Photoshop stores after the layers (the picture as flattened by the
-// program that wrote it). Raw and PackBits data; bitmap (1 bit), greyscale, duotone (read as its grey
-// channel), indexed, RGB and CMYK at 8 and 16 bits. Lab and multichannel documents are refused.
+// program that wrote it). Raw and PackBits data; bitmap (1 bit), greyscale, duotone and multichannel
+// (each read as its first channel, in grey), indexed, RGB and CMYK at 8 and 16 bits; greyscale, duotone,
+// multichannel and RGB also with 32-bit float channels, which load as the float layouts (the copy rule
+// then maps 0..1 to 0..255). Lab documents are refused.
 //
 // Extra channels: a document's extra channels are usually saved selections, which are not transparency.
 // Only when the layer section says so (a negative layer count: "the first extra channel is the merged
@@ -68,14 +70,14 @@ DecodedImage DecodePsd(Bytes data) {
       if (depth != 8) throw ImageError("PSD indexed image must have 8 bits per pixel");
       colour_channels = 1;
       break;
-    case kGrayscale: case kDuotone: colour_channels = 1; break;
+    case kGrayscale: case kDuotone: case kMultichannel: colour_channels = 1; break;
     case kRgb: colour_channels = 3; break;
     case kCmyk: colour_channels = 4; break;
     case kLab: throw ImageError("PSD Lab colour is not supported");
-    case kMultichannel: throw ImageError("PSD multichannel images are not supported");
     default: throw ImageError("PSD colour mode " + std::to_string(mode) + " is not supported");
   }
-  if (mode != kBitmap && mode != kIndexed && depth != 8 && depth != 16)
+  const bool grey = mode == kGrayscale || mode == kDuotone || mode == kMultichannel;
+  if (mode != kBitmap && mode != kIndexed && depth != 8 && depth != 16 && !(depth == 32 && (grey || mode == kRgb)))
     throw ImageError("PSD depth " + std::to_string(depth) + " is not supported");
   if (channels < colour_channels) throw ImageError("PSD file has too few channels for its colour mode");
   CheckImageSize(width, height, 4);
@@ -166,7 +168,23 @@ DecodedImage DecodePsd(Bytes data) {
   }
 
   const size_t n = static_cast<size_t>(w) * h;
-  if (mode == kGrayscale || mode == kDuotone) {
+  if (depth == 32) {
+    // Big-endian floats, stored in the machine's order; a grey image with alpha repeats its grey.
+    auto put_float = [&](uint8_t* p, unsigned c, size_t i) {
+      const uint32_t v = bytes::Be32(planes[c], 4 * i);
+      std::memcpy(p, &v, 4);
+    };
+    const Layout layout = alpha ? Layout::A32B32G32R32F : grey ? Layout::R32F : Layout::B32G32R32F;
+    out.Allocate(w, h, layout);
+    const int bpp = BytesPerPixel(layout);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t* p = &out.pixels[bpp * i];
+      for (unsigned c = 0; c < (grey && !alpha ? 1u : 3u); ++c) put_float(p + 4 * c, grey ? 0 : c, i);
+      if (alpha) put_float(p + 12, colour_channels, i);
+    }
+    return out;
+  }
+  if (grey) {
     if (depth == 8) {
       out.Allocate(w, h, alpha ? Layout::A8Gray8 : Layout::Gray8);
       for (size_t i = 0; i < n; ++i) {

@@ -4,6 +4,9 @@
 // flipped orientations, ...) goes through libtiff's RGBA reader, turned top-left, and gives R8G8B8, or
 // A8R8G8B8 when the file has an alpha sample.
 //
+// Floating-point samples (32 or 64 bits; grey or RGB, with or without alpha, in strips) keep their values
+// in the float layouts R32F, B32G32R32F and A32B32G32R32F; the copy rule maps 0..1 to 0..255.
+//
 // A8R8G8B8 carries straight (not premultiplied) colour, like the other decoders: premultiplied samples are
 // divided back by their alpha. libtiff's messages are silenced; its errors stay failures.
 #include <tiffio.h>
@@ -219,6 +222,66 @@ DecodedImage ReadNatural(TIFF* tif, const MemoryFile& f, const NaturalPlan& plan
   return out;
 }
 
+// Floating-point samples in strips, one sample after the other; the float layout for their channels, or
+// Layout::X8R8G8B8 for "not such an image".
+Layout FloatLayout(TIFF* tif) {
+  const uint16_t spp = Field<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const uint16_t bps = Field<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  const uint16_t format = Field<uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  const uint16_t planar = Field<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const uint16_t orientation = Field<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  uint16_t photometric = 0;
+  if (format != SAMPLEFORMAT_IEEEFP || (bps != 32 && bps != 64) || TIFFIsTiled(tif) ||
+      orientation != ORIENTATION_TOPLEFT || (spp > 1 && planar != PLANARCONFIG_CONTIG) ||
+      !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+    return Layout::X8R8G8B8;
+  if (photometric == PHOTOMETRIC_MINISBLACK && spp == 1) return Layout::R32F;
+  if (photometric == PHOTOMETRIC_MINISBLACK && spp == 2) return Layout::A32B32G32R32F;
+  if (photometric == PHOTOMETRIC_RGB && spp == 3) return Layout::B32G32R32F;
+  if (photometric == PHOTOMETRIC_RGB && spp == 4) return Layout::A32B32G32R32F;
+  return Layout::X8R8G8B8;
+}
+
+DecodedImage ReadFloat(TIFF* tif, const MemoryFile& f, Layout layout, uint32_t width, uint32_t height) {
+  const unsigned spp = Field<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const unsigned bytes = Field<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1) / 8;
+  DecodedImage out;
+  out.Allocate(static_cast<int>(width), static_cast<int>(height), layout);
+  const tmsize_t line = TIFFScanlineSize(tif);
+  if (line <= 0 || static_cast<uint64_t>(line) < uint64_t{width} * spp * bytes) Fail(f, "unexpected scanline size");
+  const uint32_t rows_per_strip = std::clamp<uint32_t>(Field<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, height), 1, height);
+  std::vector<uint8_t> strip(CheckByteCount(int64_t{line} * rows_per_strip));
+  // libtiff gives the samples in the machine's byte order.
+  auto sample = [&](const uint8_t* p) {
+    if (bytes == 4) {
+      float v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    double v;
+    std::memcpy(&v, p, 8);
+    return static_cast<float>(v);
+  };
+  const unsigned out_channels = BytesPerPixel(layout) / 4;
+  for (uint32_t top = 0; top < height; top += rows_per_strip) {
+    const uint32_t rows = std::min(rows_per_strip, height - top);
+    const tmsize_t want = line * static_cast<tmsize_t>(rows);
+    std::fill(strip.begin(), strip.begin() + want, 0);
+    TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, 0), strip.data(), want);
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint8_t* s = strip.data() + static_cast<size_t>(line) * r;
+      uint8_t* row = out.Row(static_cast<int>(top + r));
+      for (uint32_t x = 0; x < width; ++x) {
+        float v[4];
+        for (unsigned c = 0; c < spp; ++c) v[c] = sample(s + (static_cast<size_t>(x) * spp + c) * bytes);
+        if (spp == 2) v[3] = v[1], v[1] = v[2] = v[0];  // grey and alpha
+        std::memcpy(row + static_cast<size_t>(x) * out_channels * 4, v, out_channels * 4);
+      }
+    }
+  }
+  return out;
+}
+
 DecodedImage ReadThroughRgba(TIFF* tif, MemoryFile& f) {
   char message[1024] = "";
   if (!TIFFRGBAImageOK(tif, message)) throw ImageError(std::string("TIFF: ") + message);
@@ -284,6 +347,8 @@ DecodedImage DecodeTiff(Bytes data) {
     Fail(file, "no image size");
   CheckImageSize(width, height, 4);
 
+  const Layout float_layout = FloatLayout(tif.get());
+  if (float_layout != Layout::X8R8G8B8) return ReadFloat(tif.get(), file, float_layout, width, height);
   const NaturalPlan plan = PlanNatural(tif.get());
   if (plan.layout != Layout::X8R8G8B8) return ReadNatural(tif.get(), file, plan, width, height);
   return ReadThroughRgba(tif.get(), file);

@@ -113,7 +113,8 @@ TEST(PsdDds, KeepTheirNaturalLayouts) {
       {kQt / "R5G6B5.dds", Layout::R5G6B5},         {kQt / "X1R5G5B5.dds", Layout::X1R5G5B5},
       {kQt / "A1R5G5B5.dds", Layout::A1R5G5B5},     {kQt / "X8R8G8B8.dds", Layout::X8R8G8B8},
       {kQt / "L16.dds", Layout::Gray16},            {kQt / "A8L8.dds", Layout::A8Gray8},
-      {kQt / "DXT1.dds", Layout::A8R8G8B8},         {kPillow / "ati1.dds", Layout::Gray8},
+      {kQt / "DXT1.dds", Layout::A8R8G8B8},         {kPillow / "ati1.dds", Layout::A8R8G8B8},
+      {kPillow / "ati2.dds", Layout::A8R8G8B8},
   };
   for (const auto& c : cases) {
     const bool psd = c.file.extension() == ".psd";
