@@ -1,0 +1,82 @@
+// The whole loading step (extension table, probe, decoder, copy rule) on a file whose name comes from the
+// input: the first byte picks one of the extensions in some letter case, or asks for a name spelt by the
+// next bytes; the rest is the file.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "FuzzCommon.h"
+#include "pipeline/Batch.h"
+
+namespace {
+
+class SilentHost : public ravlo::BatchHost {
+ public:
+  const ravlo::Options& GetOptions() override { return options_; }
+  std::vector<std::string> ChosenFiles() override { return {}; }
+  std::string DestinationFolder() override { return ""; }
+  void ShowMessage(const std::string&) override {}
+  bool AskYesNo(const std::string&) override { return false; }
+  bool AskReplace(const std::string&) override { return false; }
+  void ShowLogoSizeNotice() override {}
+  void SetProgress(int) override {}
+  void ProcessMessages() override {}
+
+ private:
+  ravlo::Options options_;
+};
+
+const char* const kExtensions[] = {
+    ".bmp", ".jpg", ".jpeg", ".jfif", ".jpe", ".jif", ".gif", ".tga", ".dds", ".mng", ".jng", ".jp2", ".j2k",
+    ".j2c", ".jpx", ".jpc", ".psd", ".pdd", ".tiff", ".tif", ".pcx", ".png", ".ico", ".pcd", ".psp", ".xpm",
+    ".ppm", ".pam", ".pfm", ".txt", "",
+};
+constexpr size_t kCount = sizeof kExtensions / sizeof kExtensions[0];
+
+// One folder per process for the file under test (removed after each input).
+const std::filesystem::path& Folder() {
+  static const auto* folder = [] {
+    auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("ravlo-fuzz-load-" + std::to_string(::getpid())));
+    std::filesystem::create_directories(*p);
+    return p;
+  }();
+  return *folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ravlo::fuzz::LowerLimits();
+  if (size < 2) return 0;
+  std::string name = "file";
+  size_t at = 2;
+  if (data[0] < 224) {
+    name += kExtensions[data[0] % kCount];
+    for (size_t i = 0; i < name.size() && i < 8; ++i)  // byte 1 upper-cases some letters
+      if ((data[1] >> i) & 1) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  } else {
+    name.clear();
+    const size_t length = 1 + data[1] % 12;
+    for (; at < size && name.size() < length; ++at) {
+      const char c = static_cast<char>(data[at]);
+      name += (c == '/' || c == '\0') ? '_' : c;
+    }
+    if (name == "." || name == "..") name = "_";
+  }
+  const std::string path = (Folder() / name).string();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + at), static_cast<std::streamsize>(size - std::min(at, size)));
+  }
+  SilentHost host;
+  ravlo::TBatch batch(host);
+  batch.SourceFileName = path;
+  batch.SourceExt = ravlo::ExtensionOf(path);
+  batch.LoadSourceImage();  // an exception out of the step is a finding
+  std::filesystem::remove(path);
+  return 0;
+}
