@@ -8,6 +8,10 @@
 // Colours: the frame's local colour map, else the global one; a file with neither gives a grey ramp (index
 // i is grey i), as Pillow reads it. The transparent index gets alpha 0. Reading stops after the first
 // frame: later frames are never decoded.
+//
+// A file that ends inside the first frame loads the rows decoded before its end; the rest of the frame
+// shows the screen's fill (as above: transparent, else background). One that ends before its first row
+// fails, as does damaged data.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -102,20 +106,23 @@ DecodedImage DecodeGif(Bytes data) {
   }
   if (transparent >= 0 && transparent < 256) out.palette[transparent].a = 0;
 
-  const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width == width && frame.Height == height;
-  if (!covers) {
-    const int fill = transparent >= 0 ? transparent : gif->SBackGroundColor;
-    std::fill(out.pixels.begin(), out.pixels.end(), static_cast<uint8_t>(fill));
-  }
+  // Filled first where the frame does not cover the screen, or where a frame might end early.
+  const int fill = transparent >= 0 ? transparent : gif->SBackGroundColor;
+  std::fill(out.pixels.begin(), out.pixels.end(), static_cast<uint8_t>(fill));
 
   // Interlaced frames store every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
   static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
   const int passes = frame.Interlace ? 4 : 1;
+  int rows_done = 0;
   for (int pass = 0; pass < passes; ++pass) {
     const int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
     for (int y = start; y < frame.Height; y += step) {
       uint8_t* row = out.Row(frame.Top + y) + frame.Left;
-      if (DGifGetLine(gif.get(), row, frame.Width) == GIF_ERROR) Fail(gif->Error);
+      if (DGifGetLine(gif.get(), row, frame.Width) == GIF_ERROR) {
+        if (gif->Error == D_GIF_ERR_READ_FAILED && input.pos >= data.size() && rows_done > 0) return out;
+        Fail(gif->Error);
+      }
+      ++rows_done;
     }
   }
   return out;

@@ -4,10 +4,17 @@
 // libpng reports a fatal error by longjmp; the two library steps below are plain C-style functions with
 // nothing to destroy between setjmp and the library, and C++ exceptions are thrown only outside them.
 // Warnings are dropped.
+//
+// A file that ends early loads the rows decoded before its end; the rest stay zero (black, or transparent
+// where there is alpha), as the rows that a truncated TIFF strip never delivers. Damaged data is still a
+// failure, and so is a file that ends before its first row.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -15,6 +22,7 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "readers/ByteCursor.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 
@@ -32,6 +40,10 @@ struct PngSession {
   png_uint_32 width = 0, height = 0;
   int colour_type = 0, bit_depth = 0;
   size_t row_bytes = 0;
+  int passes = 1;
+  // Set by the reader when the file ends early; rows_done counts the rows delivered so far.
+  bool ended_early = false;
+  size_t rows_done = 0;
 
   ~PngSession() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -50,7 +62,10 @@ void OnWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
   PngSession& s = *static_cast<PngSession*>(png_get_io_ptr(png));
-  if (length > s.data.size() - s.pos) png_error(png, "file ends early");
+  if (length > s.data.size() - s.pos) {
+    s.ended_early = true;
+    png_error(png, "file ends early");
+  }
   if (length > 0) std::memcpy(out, s.data.data() + s.pos, length);
   s.pos += length;
 }
@@ -80,7 +95,7 @@ bool ReadHeader(PngSession& s, bool key_to_alpha) {
     if (depth == 16) png_set_swap(s.png);
     else if (type & PNG_COLOR_MASK_COLOR) png_set_bgr(s.png);
   }
-  png_set_interlace_handling(s.png);
+  s.passes = png_set_interlace_handling(s.png);
   png_read_update_info(s.png, s.info);
 
   s.width = png_get_image_width(s.png, s.info);
@@ -91,10 +106,37 @@ bool ReadHeader(PngSession& s, bool key_to_alpha) {
   return true;
 }
 
+// Row by row (each pass of an interlaced file refines the rows in place), counting in s.rows_done.
 bool ReadRows(PngSession& s, png_bytepp rows) {
   if (setjmp(png_jmpbuf(s.png))) return false;
-  png_read_image(s.png, rows);
+  for (int pass = 0; pass < s.passes; ++pass)
+    for (png_uint_32 y = 0; y < s.height; ++y) {
+      png_read_row(s.png, rows[y], nullptr);
+      ++s.rows_done;
+    }
   return true;
+}
+
+// A file cut inside an IDAT chunk: a copy whose last chunk is shortened to the bytes present, with a
+// matching CRC, so that libpng decodes the rows they hold before it finds the data short. Empty when the
+// file does not end inside an IDAT chunk.
+std::vector<uint8_t> ShortenCutIdat(Bytes data) {
+  size_t pos = 8;
+  while (data.size() - pos >= 8) {
+    const uint32_t length = bytes::Be32(data, pos);
+    const size_t present = data.size() - pos - 8;
+    if (present < uint64_t{length} + 4) {
+      if (std::memcmp(data.data() + pos + 4, "IDAT", 4) != 0) return {};
+      const uint32_t kept = static_cast<uint32_t>(std::min<uint64_t>(present, length));
+      std::vector<uint8_t> copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(pos + 8 + kept));
+      for (int i = 0; i < 4; ++i) copy[pos + i] = static_cast<uint8_t>(kept >> (24 - 8 * i));
+      const uint32_t crc = static_cast<uint32_t>(crc32(0, copy.data() + pos + 4, kept + 4));
+      for (int i = 0; i < 4; ++i) copy.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+      return copy;
+    }
+    pos += 12 + static_cast<size_t>(length);
+  }
+  return {};
 }
 
 Layout NaturalLayout(int colour_type, int bit_depth) {
@@ -111,7 +153,9 @@ Layout NaturalLayout(int colour_type, int bit_depth) {
 
 DecodedImage ReadPng(Bytes data, bool key_to_alpha) {
   auto s = std::make_unique<PngSession>();
-  s->data = data;
+  const std::vector<uint8_t> shortened = data.size() > 8 ? ShortenCutIdat(data) : std::vector<uint8_t>();
+  s->data = shortened.empty() ? data : Bytes(shortened);
+  s->ended_early = !shortened.empty();
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s.get(), OnError, OnWarning);
   if (!s->png) throw ImageError("PNG: out of memory");
   s->info = png_create_info_struct(s->png);
@@ -139,7 +183,8 @@ DecodedImage ReadPng(Bytes data, bool key_to_alpha) {
 
   std::vector<png_bytep> rows(out.height);
   for (int y = 0; y < out.height; ++y) rows[y] = out.Row(y);
-  if (!ReadRows(*s, rows.data())) throw ImageError(std::string("PNG: ") + s->message);
+  if (!ReadRows(*s, rows.data()) && !(s->ended_early && s->rows_done > 0))
+    throw ImageError(std::string("PNG: ") + s->message);
   return out;
 }
 

@@ -344,8 +344,6 @@ TEST(LibraryDecoders, EverySuiteFileLoadsOrFailsCleanly) {
   const std::set<std::string> failing = {
       // GIF: a frame of no width, one reaching 66601 rows down, an LZW code size of 11 (more than 8).
       "zero_width.gif", "decompression_bomb.gif", "issue_2811.gif",
-      // TIFF: 64-bit floating-point samples.
-      "test_float64_predictor2_be_lzw.tif", "test_float64_predictor2_le_lzw.tif",
       // JPEG 2000: headers that OpenJPEG rejects.
       "unknown_mode.j2k", "zero_height.j2k", "balloon_eciRGBv2_aware.jp2", "expected_to_read.jp2",
       "not_enough_data.jp2", "unbound_variable.jp2",

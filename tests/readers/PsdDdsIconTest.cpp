@@ -252,8 +252,7 @@ TEST(Psd, RefusesWhatItCannotShow) {
   const std::vector<uint8_t> one = {0};
   const struct { const char* what; std::vector<uint8_t> file; } cases[] = {
       {"Lab", BuildPsd({3, 1, 1, 8, 9, {one, one, one}})},
-      {"multichannel", BuildPsd({2, 1, 1, 8, 7, {one, one}})},
-      {"32-bit float", BuildPsd({1, 1, 1, 32, 1, {{0, 0, 0, 0}}})},
+      {"32-bit float CMYK", BuildPsd({4, 1, 1, 32, 4, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}})},
       {"zip compression", [] { auto f = BuildPsd({1, 1, 1, 8, 1, {{0}}}); f[f.size() - 2] = 2; return f; }()},
       {"zero width", BuildPsd({1, 0, 1, 8, 1, {{}}})},
       {"a truncated plane", [] { auto f = BuildPsd({1, 4, 4, 8, 1, {std::vector<uint8_t>(16, 1)}}); f.pop_back(); return f; }()},

@@ -3,9 +3,13 @@
 // the DDS files from the Pillow suite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "platform/Error.h"
+
 #include "OwnReaderFixtures.h"
+#include "readers/Decoders.h"
 #include "readers/Registry.h"
 
 namespace ravlo {
@@ -52,6 +56,52 @@ TEST(Variants, LoadToTheIndependentDecodersPixels) {
     EXPECT_GE(diff, 0) << c.file << ": size " << ours.width << " x " << ours.height;
     EXPECT_LE(diff, c.tolerance) << c.file;
   }
+}
+
+// Every format treats a file that ends early alike: the rows decoded before the end load as in the whole
+// file, and the rest is filled in a defined way (a second load gives the same bytes): zero for PNG and TIFF,
+// the screen's fill for GIF, the library's grey for JPEG. Each fixture is its whole file cut in half.
+TEST(Variants, FilesThatEndEarlyLoadTheirDecodedRows) {
+  const struct {
+    const char* whole;
+    const char* cut;
+    int rows_kept;   // at least these rows match the whole file
+    int fill;        // the byte value of the last row, or -1 when the library chooses
+  } cases[] = {
+      {"png_whole.png", "png_cut.png", 6, 0},
+      {"gif_whole.gif", "gif_cut.gif", 10, 0},
+      {"jpeg_whole.jpg", "jpeg_cut.jpg", 8, -1},
+      {"tiff_whole.tif", "tiff_cut.tif", 20, 0},
+  };
+  const fs::path dir = test::TestData() / "readers" / kVariants;
+  for (const auto& c : cases) {
+    const DecodedImage whole = LoadFirstImage((dir / c.whole).string());
+    DecodedImage cut;
+    ASSERT_NO_THROW(cut = LoadFirstImage((dir / c.cut).string())) << c.cut;
+    ASSERT_EQ(cut.width, whole.width) << c.cut;
+    ASSERT_EQ(cut.height, whole.height) << c.cut;
+    ASSERT_EQ(cut.layout, whole.layout) << c.cut;
+    const size_t stride = static_cast<size_t>(cut.width) * BytesPerPixel(cut.layout);
+    for (int y = 0; y < c.rows_kept; ++y)
+      ASSERT_TRUE(std::equal(cut.Row(y), cut.Row(y) + stride, whole.Row(y))) << c.cut << " row " << y;
+    EXPECT_FALSE(std::equal(cut.pixels.begin(), cut.pixels.end(), whole.pixels.begin())) << c.cut;
+    if (c.fill >= 0) {
+      EXPECT_TRUE(std::all_of(cut.Row(cut.height - 1), cut.Row(cut.height - 1) + stride,
+                              [&](uint8_t v) { return v == c.fill; })) << c.cut;
+    }
+    EXPECT_EQ(LoadFirstImage((dir / c.cut).string()).pixels, cut.pixels) << c.cut;
+  }
+  // The loading step's own PNG reader keeps the same rows; the missing ones of this RGB file are black.
+  const DecodedImage png = DecodePngWithAlpha(test::ReadFile(dir / "png_cut.png"));
+  const DecodedImage png_whole = DecodePngWithAlpha(test::ReadFile(dir / "png_whole.png"));
+  EXPECT_TRUE(std::equal(png.Row(0), png.Row(6), png_whole.Row(0)));
+  const uint8_t* last = png.Row(png.height - 1);
+  EXPECT_EQ(std::vector<uint8_t>(last, last + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+  // A file that ends before its first row is still a failure.
+  const std::vector<uint8_t> png_bytes = test::ReadFile(dir / "png_whole.png");
+  EXPECT_THROW(DecodePng(Bytes(png_bytes).first(60)), ImageError);
+  const std::vector<uint8_t> gif_bytes = test::ReadFile(dir / "gif_whole.gif");
+  EXPECT_THROW(DecodeGif(Bytes(gif_bytes).first(80)), ImageError);
 }
 
 }  // namespace

@@ -52,30 +52,50 @@ psd('psd_multichannel.psd', 6, 4, 7, 8, [[rnd.randrange(256) for _ in range(24)]
 
 
 
-def tiff_float64(name, w, h, channels, samples):
-    """Little-endian, uncompressed, one strip of 64-bit float samples (SampleFormat 3)."""
-    data = b''.join(struct.pack('<d', v) for v in samples)
+def tiff(name, w, h, channels, bits, sample_format, data, rows_per_strip):
+    """Little-endian, uncompressed, the directory first (so that a cut file keeps it), strips in order."""
+    strip_bytes = w * channels * bits // 8 * rows_per_strip
+    strips = [data[i:i + strip_bytes] for i in range(0, len(data), strip_bytes)]
     tags = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, channels, None), (259, 3, 1, 1),
-            (262, 3, 1, 2 if channels == 3 else 1), (273, 4, 1, None), (277, 3, 1, channels),
-            (278, 3, 1, h), (279, 4, 1, len(data)), (284, 3, 1, 1), (339, 3, channels, None)]
-    ifd_at = 8
-    extra_at = ifd_at + 2 + 12 * len(tags) + 4
-    bits_at, format_at = extra_at, extra_at + 2 * channels
-    data_at = format_at + 2 * channels if channels > 1 else extra_at
-    out = bytearray(b'II*\x00' + struct.pack('<I', ifd_at) + struct.pack('<H', len(tags)))
+            (262, 3, 1, 2 if channels == 3 else 1), (273, 4, len(strips), None), (277, 3, 1, channels),
+            (278, 3, 1, rows_per_strip), (279, 4, len(strips), None), (284, 3, 1, 1),
+            (339, 3, channels, None)]
+    extra = bytearray()
+    extra_at = 8 + 2 + 12 * len(tags) + 4
+
+    def put(values, kind):
+        at = extra_at + len(extra)
+        extra.extend(struct.pack('<%d%s' % (len(values), 'H' if kind == 3 else 'I'), *values))
+        return at
+    per_channel = {258: bits, 339: sample_format}
+    for i, (tag, kind, count, value) in enumerate(tags):
+        if tag in per_channel and channels > 1:
+            tags[i] = (tag, kind, count, put([per_channel[tag]] * channels, 3))
+        elif tag in per_channel:
+            tags[i] = (tag, kind, count, per_channel[tag])
+    counts_at = put([len(x) for x in strips], 4) if len(strips) > 1 else None
+    offsets_at = put([0] * len(strips), 4) if len(strips) > 1 else None
+    data_at = extra_at + len(extra)
+    offsets, at = [], data_at
+    for x in strips:
+        offsets.append(at)
+        at += len(x)
+    if offsets_at is not None:
+        struct.pack_into('<%dI' % len(offsets), extra, offsets_at - extra_at, *offsets)
+    out = bytearray(b'II*\x00' + struct.pack('<IH', 8, len(tags)))
     for tag, kind, count, value in tags:
-        if tag == 258:
-            value = 64 if channels == 1 else bits_at
-        elif tag == 339:
-            value = 3 if channels == 1 else format_at
-        elif tag == 273:
-            value = data_at
+        if tag == 273:
+            value = offsets_at if offsets_at is not None else offsets[0]
+        elif tag == 279:
+            value = counts_at if counts_at is not None else len(strips[0])
         out += struct.pack('<HHI', tag, kind, count)
         out += struct.pack('<HH', value, 0) if kind == 3 and count == 1 else struct.pack('<I', value)
     out += struct.pack('<I', 0)
-    if channels > 1:
-        out += struct.pack('<%dH' % channels, *([64] * channels)) + struct.pack('<%dH' % channels, *([3] * channels))
-    open(name, 'wb').write(bytes(out) + data)
+    open(name, 'wb').write(bytes(out) + bytes(extra) + b''.join(strips))
+
+
+def tiff_float64(name, w, h, channels, samples):
+    tiff(name, w, h, channels, 64, 3, b''.join(struct.pack('<d', v) for v in samples), h)
 
 
 rgb = [v for triple in zip(float_plane(5, 3, 7), float_plane(5, 3, 8), float_plane(5, 3, 9)) for v in triple]
@@ -83,10 +103,23 @@ tiff_float64('tiff_float64_rgb.tif', 5, 3, 3, rgb)
 tiff_float64('tiff_float64_grey.tif', 5, 3, 1, float_plane(5, 3, 10))
 
 # PNG and GIF cut inside their pixel data: rows that were decoded stay.
-Image.frombytes('RGB', (16, 16), bytes(random.Random(6).randrange(256) for _ in range(768))).save(
+rnd = random.Random(6)
+Image.frombytes('RGB', (16, 16), bytes(rnd.randrange(256) for _ in range(768))).save(
     'png_whole.png', compress_level=0)
 whole = open('png_whole.png', 'rb').read()
 open('png_cut.png', 'wb').write(whole[:len(whole) // 2])
-Image.frombytes('P', (16, 16), bytes((x * 7 + y) % 16 for y in range(16) for x in range(16))).save('gif_whole.gif')
+rnd = random.Random(7)
+gif = Image.frombytes('P', (48, 48), bytes(rnd.randrange(16) for _ in range(48 * 48)))
+gif.putpalette([v for i in range(16) for v in (i * 16, 255 - i * 16, (i * 40) % 256)])
+gif.save('gif_whole.gif', interlace=False)
 whole = open('gif_whole.gif', 'rb').read()
 open('gif_cut.gif', 'wb').write(whole[:len(whole) // 2])
+
+# JPEG and TIFF cut the same way (their readers have kept such rows for long; the table holds all four).
+rnd = random.Random(8)
+photo = Image.frombytes('RGB', (48, 48), bytes(rnd.randrange(256) for _ in range(48 * 48 * 3)))
+photo.save('jpeg_whole.jpg', quality=90)
+tiff('tiff_whole.tif', 48, 48, 3, 8, 1, photo.tobytes(), 4)
+for whole_name, cut_name in (('jpeg_whole.jpg', 'jpeg_cut.jpg'), ('tiff_whole.tif', 'tiff_cut.tif')):
+    whole = open(whole_name, 'rb').read()
+    open(cut_name, 'wb').write(whole[:len(whole) // 2])
