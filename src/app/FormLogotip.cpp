@@ -89,12 +89,12 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   RzPanel5 = Panel(this, "RzPanel5", QRect(0, 0, 264, 302));
   Title(RzPanel5, 2, QStringLiteral("Местоположение логотипа"));
   auto* anchors = new QButtonGroup(RzPanel5);
-  RzRadioButtonLogVL = Radio(RzPanel5, anchors, "RzRadioButtonLogVL", QRect(8, 18, 92, 17), QStringLiteral("Вверху слева"));
-  RzRadioButtonLogNL = Radio(RzPanel5, anchors, "RzRadioButtonLogNL", QRect(8, 36, 92, 17), QStringLiteral("Внизу слева"));
+  RzRadioButtonLogVL = Radio(RzPanel5, anchors, "RzRadioButtonLogVL", QRect(4, 18, 90, 17), QStringLiteral("Вверху слева"));
+  RzRadioButtonLogNL = Radio(RzPanel5, anchors, "RzRadioButtonLogNL", QRect(4, 36, 90, 17), QStringLiteral("Внизу слева"));
   RzRadioButtonLogCenter =
-      Radio(RzPanel5, anchors, "RzRadioButtonLogCenter", QRect(100, 27, 72, 17), QStringLiteral("По центру"));
-  RzRadioButtonLogVP = Radio(RzPanel5, anchors, "RzRadioButtonLogVP", QRect(170, 18, 92, 17), QStringLiteral("Вверху справа"));
-  RzRadioButtonLogNP = Radio(RzPanel5, anchors, "RzRadioButtonLogNP", QRect(170, 36, 92, 17), QStringLiteral("Внизу справа"));
+      Radio(RzPanel5, anchors, "RzRadioButtonLogCenter", QRect(93, 27, 74, 17), QStringLiteral("По центру"));
+  RzRadioButtonLogVP = Radio(RzPanel5, anchors, "RzRadioButtonLogVP", QRect(167, 18, 95, 17), QStringLiteral("Вверху справа"));
+  RzRadioButtonLogNP = Radio(RzPanel5, anchors, "RzRadioButtonLogNP", QRect(167, 36, 95, 17), QStringLiteral("Внизу справа"));
   RzRadioButtonLogNL->setChecked(true);
 
   Title(RzPanel5, 56, QStringLiteral("Регулировка прозрачности логотипа"));
@@ -174,10 +174,10 @@ TFormLogotip::TFormLogotip(QWidget* parent)
 
   // ---- the bottom row ----
   RzPanel4 = Panel(this, "RzPanel4", QRect(0, 477, 264, 36));
-  RzCheckBoxLogotip = Place<QCheckBox>(RzPanel4, "RzCheckBoxLogotip", QRect(6, 10, 112, 17),
+  RzCheckBoxLogotip = Place<QCheckBox>(RzPanel4, "RzCheckBoxLogotip", QRect(3, 10, 110, 17),
                                        QStringLiteral("Наносить логотип"));
-  RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(118, 10, 94, 17), QStringLiteral("Предпросмотр"));
-  RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(208, 6, 52, 24), QStringLiteral("Закрыть"));
+  RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(113, 10, 102, 17), QStringLiteral("Предпросмотр"));
+  RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(215, 6, 46, 24), QStringLiteral("Закрыть"));
   // The master box starts unticked: both areas and the preview box are unavailable.
   RzPanel5->setEnabled(false);
   RzPanel3->setEnabled(false);
