@@ -106,7 +106,7 @@ class CliHost : public BatchHost {
   bool AskYesNo(const std::string& text) override {
     // The batch's question after a file that could not be loaded or resized.
     if (FileReport* r = Current()) {
-      if (r->failure.empty()) r->failure = r->messages.empty() ? FirstLine(text) : r->messages.back();
+      if (r->failure.empty()) r->failure = batch_ ? FailureOf(*batch_) : FirstLine(text);
     }
     return keep_going_ && !g_interrupted;
   }
@@ -149,7 +149,7 @@ class CliHost : public BatchHost {
     } else {
       r.written = batch_->LastWrittenFile;
       const bool failed = batch_->LoadFailed || batch_->ResizeFailed || batch_->LogoFailed;
-      if (r.failure.empty() && failed) r.failure = r.messages.empty() ? "not converted" : r.messages.back();
+      if (r.failure.empty() && failed) r.failure = FailureOf(*batch_);
     }
   }
   void ProcessMessages() override {
@@ -157,6 +157,11 @@ class CliHost : public BatchHost {
   }
 
  private:
+  static std::string FailureOf(const TBatch& b) {
+    if (b.LoadFailed) return "cannot load " + b.SourceFileName + ": " + b.FailReason;
+    if (b.ResizeFailed) return "cannot resize " + b.SourceFileName + ": " + b.FailReason;
+    return b.FailReason.empty() ? "not converted" : b.FailReason;
+  }
   static std::string FirstLine(const std::string& text) {
     const size_t cr = text.find_first_of("\r\n");
     return cr == std::string::npos ? text : text.substr(0, cr);
@@ -464,6 +469,14 @@ int Convert(const std::vector<std::string>& args) {
     try {
       batch.ProcessFiles();
       break;
+    } catch (const ConversionError& e) {
+      // A number field that is not a number: every later file would fail the same way.
+      if (FileReport* r = host.Current()) {
+        r->failure = e.what();
+        r->written.clear();
+      }
+      ended_because = e.what();
+      break;
     } catch (const std::exception& e) {
       const int current = batch.CurrentFile;
       if (FileReport* r = host.Current()) {
@@ -471,10 +484,6 @@ int Convert(const std::vector<std::string>& args) {
         r->written.clear();
       } else {
         ended_because = e.what();
-      }
-      if (dynamic_cast<const ConversionError*>(&e)) {
-        ended_because = e.what();  // every later file would fail the same way
-        break;
       }
       if (!keep_going || g_interrupted || current < 0 || static_cast<size_t>(current) + 1 >= files.size()) break;
       batch.FirstFile = static_cast<size_t>(current) + 1;

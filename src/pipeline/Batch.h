@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "pipeline/BatchError.h"
 #include "pipeline/BatchHost.h"
 #include "platform/Bitmap.h"
 
@@ -38,6 +39,10 @@ class TBatch {
   bool StopRequested = false;
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<TBitmap> PreviewSource;
+
+  // Why the current file's load, resize or logo step failed, in a reader's or kernel's own words ("PSD file
+  // is truncated"); the window shows its fixed messages, ravlo-batch prints this. Cleared for every file.
+  std::string FailReason;
 
   // The last file written by SaveResult ("" when the current file was not written); front ends report it.
   std::string LastWrittenFile;

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "pipeline/BatchError.h"
 #include "pipeline/BatchHost.h"
 #include "pipeline/Options.h"
 

@@ -54,8 +54,10 @@ void TBatch::SaveResult() {
     FileBytes bytes;
     try {
       bytes = encode();
+    } catch (const WriterRefusal& refusal) {
+      if (page == kPageIco) throw;  // the icon branch tells it in the writer's own words
+      throw BatchError("cannot write " + path + ": " + refusal.what());
     } catch (const std::exception& e) {
-      if (page == kPageIco && dynamic_cast<const WriterRefusal*>(&e)) throw;
       throw BatchError("cannot write " + path + ": " + e.what());
     }
     try {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pipeline/BatchHost.h"
+#include "pipeline/BatchError.h"
 #include "platform/Cp1251.h"
 #include "platform/SafeFile.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "pipeline/BatchHost.h"
+#include "pipeline/BatchError.h"
 
 namespace ravlo {
 

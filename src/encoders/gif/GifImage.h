@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "encoders/Writers.h"
+#include "encoders/gif/GifError.h"
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
 #include "platform/Palette.h"
 
 namespace ravlo::gif {
-
-// Every failure of the GIF writer: "Unsupported GIF version", "Color not in color table" or
-// "Invalid image dimensions".
-class GIFException : public ImageError {
- public:
-  using ImageError::ImageError;
-};
 
 class TGIFColorMap {
  public:
