@@ -7,6 +7,7 @@
 
 #include "pipeline/BatchError.h"
 #include "pipeline/BatchHost.h"
+#include "pipeline/OutputFormats.h"
 #include "platform/Bitmap.h"
 
 namespace ravlo {

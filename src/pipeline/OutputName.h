@@ -6,6 +6,7 @@
 #include "pipeline/BatchError.h"
 #include "pipeline/BatchHost.h"
 #include "pipeline/Options.h"
+#include "pipeline/OutputFormats.h"
 
 namespace ravlo {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pipeline/BatchError.h"
+#include "pipeline/OutputFormats.h"
 
 namespace ravlo {
 

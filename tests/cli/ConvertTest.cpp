@@ -2,6 +2,7 @@
 // --overwrite, and a whole conversion read back by an independent decoder.
 #include <gtest/gtest.h>
 
+#include "pipeline/OutputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "testkit/TestKit.h"
 
