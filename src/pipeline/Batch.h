@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "encoders/Writers.h"
 #include "pipeline/BatchError.h"
 #include "pipeline/BatchHost.h"
 #include "pipeline/OutputFormats.h"
@@ -34,6 +35,9 @@ class TBatch {
   std::string SourceExt;       // extension of the current file, with its dot, as written
   std::string SourceFileName;  // full path of the current file
   int SeqNumber = 1;
+  // The GIF options in force: the GIF lists' choices as the last GIF took them (a list without a selection
+  // keeps its value). Not reset by ProcessFiles: they hold from batch to batch of one window.
+  GifSettings GifInForce;
   bool LoadFailed = false;
   bool ResizeFailed = false;
   bool LogoFailed = false;

@@ -1,8 +1,8 @@
 // The output format table and each format's preparation of the working image for its writer.
 #include "pipeline/OutputFormats.h"
 
-#include "encoders/gif/GifDialog.h"
 #include "pipeline/Batch.h"
+#include "pipeline/GifOptions.h"
 
 namespace ravlo {
 
@@ -27,12 +27,6 @@ void ReduceForBmpOrTga(TBitmap& bitmap, bool chosen, PixelFormat pf) {
   if (chosen) bitmap.SetPixelFormat(pf);
   if (bitmap.GetPixelFormat() == PixelFormat::pf1bit || bitmap.GetPixelFormat() == PixelFormat::pf4bit)
     bitmap.SetPixelFormat(PixelFormat::pf8bit);
-}
-
-// The GIF lists' item indexes to the writer's values; an index outside a list leaves the value in force.
-void StoreGifOptions(const Options& o) {
-  GifSettings& d = GifWriteDefaults();
-  d = gif::GifSettingsFromDialog(o.RzComboBoxGIFReduction, o.RzComboBoxGIFDither, o.RzComboBoxGIFCompr, d);
 }
 
 std::function<FileBytes()> Jpeg(TBatch& b, const Options& o) {
@@ -67,8 +61,10 @@ std::function<FileBytes()> Ico(TBatch& b, const Options& o) {
 }
 
 std::function<FileBytes()> Gif(TBatch& b, const Options& o) {
-  StoreGifOptions(o);
-  return [&image = *b.WorkBitmap, settings = GifWriteDefaults()] { return EncodeGif(image, settings); };
+  // The lists' choices become the values in force, also when the file is then not written.
+  b.GifInForce = GifSettingsFromLists(o.RzComboBoxGIFReduction, o.RzComboBoxGIFDither, o.RzComboBoxGIFCompr,
+                                      b.GifInForce);
+  return [&image = *b.WorkBitmap, settings = b.GifInForce] { return EncodeGif(image, settings); };
 }
 
 std::function<FileBytes()> Pcx(TBatch& b, const Options&) {

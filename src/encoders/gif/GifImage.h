@@ -83,8 +83,8 @@ class TGIFTrailer : public TGIFItem {
 
 class TGIFImage {
  public:
-  // Copies the palette kind, dither algorithm and encoding method from GifWriteDefaults().
-  TGIFImage();
+  // The initial settings (GifSettings' defaults).
+  TGIFImage() = default;
   explicit TGIFImage(const GifSettings& settings);
 
   // No frames, a 0 x 0 screen, no global table.
