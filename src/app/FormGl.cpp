@@ -23,7 +23,7 @@
 #include "app/FormSize.h"
 #include "app/FormWarning.h"
 #include "app/Prompts.h"
-#include "app/SettingsFolder.h"
+#include "platform/SettingsFolder.h"
 #include "app/UiKit.h"
 
 namespace ravlo {

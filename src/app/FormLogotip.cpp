@@ -47,11 +47,4 @@ TFormLogotip::TFormLogotip(QWidget* parent) : QDialog(parent) {
 void TFormLogotip::SetOptions(const Options& o) { CopyLogoFields(o, logo_); }
 void TFormLogotip::StoreInto(Options& o) const { CopyLogoFields(logo_, o); }
 
-TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("FormPreview"));
-  setWindowTitle(QStringLiteral("Предварительный просмотр (только для определения положения логотипа)"));
-  resize(418, 395);
-  setMinimumSize(200, 200);
-}
-
 }  // namespace ravlo

@@ -1,9 +1,7 @@
-// The logo dialog and the logo preview window. For now the windows exist (created at start-up, opened by
-// the main window) and the logo dialog keeps the logo's options as the settings give them; their controls
-// come with the logo overlay.
+// The logo dialog. For now the window exists (created at start-up, opened by the main window) and keeps the
+// logo's options as the settings give them; its controls come with the logo overlay.
 #pragma once
 #include <QDialog>
-#include <QWidget>
 
 #include "pipeline/Options.h"
 
@@ -19,12 +17,6 @@ class TFormLogotip : public QDialog {
 
  private:
   Options logo_;  // the logo's fields of the options
-};
-
-class TFormPreview : public QWidget {
-  Q_OBJECT
- public:
-  explicit TFormPreview(QWidget* parent = nullptr);
 };
 
 }  // namespace ravlo
