@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "AppTestKit.h"
+#include "app/ControlBinder.h"
 #include "app/FormAbaut.h"
 #include "app/FormFormat.h"
 #include "app/FormLogotip.h"
@@ -277,6 +278,25 @@ class DialogsTest : public QObject {
     QTest::keyClick(d, Qt::Key_Escape);
     QVERIFY(!d->isVisible());
     QVERIFY(prompts.messages.isEmpty());
+  }
+
+  // Every control of the windows that have their widgets is bound to a widget of its kind (a misspelt name
+  // would leave the widget deaf to the options), and the lists and pages hold the entries the table allows.
+  void tableAndWidgetsAgree() {
+    for (const char* window : {"FormFormat", "FormName", "FormSize", "FormWarning", "FormWarningLog"}) {
+      TControlBinder* controls = TControlBinder::Of(Dialog(window));
+      QVERIFY(controls);
+      QStringList held;
+      for (const ControlBinding* c : controls->Held()) held << QString::fromLatin1(c->name);
+      QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(window, held.join(QLatin1Char(' ')))));
+    }
+    for (const ControlBinding& c : ControlTable()) {
+      QDialog* d = Dialog(QString::fromLatin1(c.dialog));
+      if (!d || !TControlBinder::Of(d)->Held().empty()) continue;
+      QWidget* w = d->findChild<QWidget*>(QString::fromLatin1(c.name));
+      if (auto* list = qobject_cast<QComboBox*>(w)) QCOMPARE(list->count(), c.max + 1);
+      if (auto* pages = qobject_cast<QTabWidget*>(w)) QCOMPARE(pages->count(), c.max + 1);
+    }
   }
 
   void nameAndSizeDefaults() {
