@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QVariant>
 #include <cstring>
 #include <variant>
 
@@ -17,7 +18,9 @@ namespace {
 
 using K = ControlKind;
 
-// The widget of a control if it has the control's kind. Colour values have no widget kind yet.
+const char* const kColourProperty = "colourValue";
+
+// The widget of a control if it has the control's kind.
 QWidget* WidgetFor(QWidget* form, const ControlBinding& c) {
   QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(c.name));
   if (!w) return nullptr;
@@ -30,8 +33,8 @@ QWidget* WidgetFor(QWidget* form, const ControlBinding& c) {
     case K::Slider: return qobject_cast<QAbstractSlider*>(w) ? w : nullptr;
     case K::List: return qobject_cast<QComboBox*>(w) ? w : nullptr;
     case K::Page: return qobject_cast<QTabWidget*>(w) ? w : nullptr;
-    case K::Text: return qobject_cast<QLineEdit*>(w) ? w : nullptr;
-    case K::Colour: return nullptr;
+    case K::Text: return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ? w : nullptr;
+    case K::Colour: return w->metaObject()->indexOfProperty(kColourProperty) >= 0 ? w : nullptr;
   }
   return nullptr;
 }
@@ -83,8 +86,20 @@ void TControlBinder::Load(const Options& o) {
         break;
       }
       case K::Page: static_cast<QTabWidget*>(b.widget)->setCurrentIndex(Field<int>(o, c)); break;
-      case K::Text: static_cast<QLineEdit*>(b.widget)->setText(FromUtf8(Field<std::string>(o, c))); break;
-      case K::Colour: break;  // never bound
+      case K::Text: {
+        const QString text = FromUtf8(Field<std::string>(o, c));
+        if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
+          edit->setText(text);
+          break;
+        }
+        // A list's own entry is selected; any other text goes into an editable list's edit.
+        auto* list = static_cast<QComboBox*>(b.widget);
+        const int entry = list->findText(text, Qt::MatchExactly);
+        if (entry >= 0) list->setCurrentIndex(entry);
+        else list->setCurrentText(text);
+        break;
+      }
+      case K::Colour: b.widget->setProperty(kColourProperty, QVariant::fromValue(Field<uint32_t>(o, c))); break;
     }
   }
   emit Loaded();
@@ -103,8 +118,12 @@ void TControlBinder::Store(Options& o) const {
       case K::Slider: Field<int>(o, c) = static_cast<QAbstractSlider*>(b.widget)->value(); break;
       case K::List: Field<int>(o, c) = static_cast<QComboBox*>(b.widget)->currentIndex(); break;
       case K::Page: Field<int>(o, c) = static_cast<QTabWidget*>(b.widget)->currentIndex(); break;
-      case K::Text: Field<std::string>(o, c) = ToUtf8(static_cast<QLineEdit*>(b.widget)->text()); break;
-      case K::Colour: break;
+      case K::Text: {
+        auto* edit = qobject_cast<QLineEdit*>(b.widget);
+        Field<std::string>(o, c) = ToUtf8(edit ? edit->text() : static_cast<QComboBox*>(b.widget)->currentText());
+        break;
+      }
+      case K::Colour: Field<uint32_t>(o, c) = b.widget->property(kColourProperty).toUInt(); break;
     }
   }
 }

@@ -3,8 +3,11 @@
 // Options), and moves values between the widgets and Options both ways. The windows themselves keep only
 // their layout, handlers, key filters and close checks.
 //
-// A control whose widget the window does not have (or not of the control's kind: check box, radio button,
-// slider, list, page control, edit) keeps its value in the binder, so it still goes out as it came in.
+// The widgets of each kind: check box, radio button, slider, list (combo box: item index), page control
+// (tab widget: page index), text (line edit, or combo box: its current text, the entry of that text
+// selected), colour (any widget with a
+// `colourValue` property, an unsigned 0x00BBGGRR). A control whose window lacks its widget (or has one of
+// another kind) keeps its value in the binder, so it still goes out as it came in.
 #pragma once
 #include <QObject>
 #include <vector>
