@@ -68,10 +68,6 @@ class TBatch {
   BatchHost& host_;
 };
 
-// The PNG path of the loading step: the file's colour with one alpha byte per pixel (255 where the file has
-// none), each colour channel multiplied by alpha / 255 (over black); target becomes 32 bits, byte 3 = alpha.
-void LoadPngSource(const std::string& path, TBitmap& target);
-
 // The extension of a path as the batch takes it: from the last dot of the file name on, dot included,
 // case as written; "" when the name has no dot.
 std::string ExtensionOf(const std::string& path);
