@@ -17,13 +17,21 @@ void TBatch::SaveResult() {
   auto write = [this](const OutputFormat& format, const std::function<FileBytes()>& encode) {
     const std::string name = OutputFileName(host_.GetOptions(), SourceFileName, SeqNumber, format.extension);
     const std::string path = OutputPath(host_.DestinationFolder(), name);
+    // An empty working image is no picture: some writers would make a file that no program opens, so it
+    // fails like any other write, in every format, and before the overwrite question (nobody is asked to
+    // replace a file that is then not written). With the resize step on, the empty image is its result (0 %,
+    // a width of 0, ...); without it, the file's extension has no reader.
+    if (WorkBitmap->Empty()) {
+      const std::string why = host_.GetOptions().RzNoChSize
+                                  ? "nothing was loaded from " + SourceFileName
+                                  : "the new size of " + SourceFileName + " is " + std::to_string(WorkBitmap->Width()) +
+                                        " x " + std::to_string(WorkBitmap->Height()) + " pixels";
+      throw BatchError("cannot write " + path + ": " + why);
+    }
     if (!MayWriteOutput(host_, path)) {
       KeptFile = path;
       return;
     }
-    // An empty working image (a file whose extension no reader takes) is no picture: some writers would
-    // make a file that no program opens, so it fails like any other write, in every format.
-    if (WorkBitmap->Empty()) throw BatchError("cannot write " + path + ": nothing was loaded from " + SourceFileName);
     FileBytes bytes;
     try {
       bytes = encode();

@@ -107,9 +107,35 @@ TEST(SaveResult, NoActivePageWritesNothing) {
 TEST(SaveResult, AnEmptyImageIsAFailureInEveryFormat) {
   for (int page = kPageJpg; page <= kPageJpeg2000; ++page) {
     Fixture f(page, "/in/notes.txt");
+    f.host.options.RzNoChSize = true;
     f.batch.WorkBitmap = std::make_unique<TBitmap>();
     EXPECT_THROW(f.batch.SaveResult(), BatchError) << page;
     EXPECT_TRUE(fs::is_empty(f.dir.path())) << page;
+  }
+}
+
+// An image that the resize step made empty is refused with that reason, and before the overwrite question:
+// the existing file is neither asked about nor touched (the host fails the test if it is asked).
+TEST(SaveResult, AnImageResizedToNothingIsRefusedBeforeTheQuestion) {
+  const struct { const char* what; bool resize_on; int w, h; const char* reason; } cases[] = {
+      {"0 %", true, 0, 0, "the new size of /in/photo.png is 0 x 0 pixels"},
+      {"width 0", true, 0, 20, "the new size of /in/photo.png is 0 x 20 pixels"},
+      {"no reader, no resize", false, 0, 0, "nothing was loaded from /in/photo.png"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(kPageBmp);
+    f.host.options.RzNoChSize = !c.resize_on;
+    f.batch.WorkBitmap = std::make_unique<TBitmap>(c.w, c.h, PixelFormat::pf24bit);
+    const fs::path existing = f.dir / "photo_thumb.bmp";
+    test::WriteFile(existing, {1, 2, 3});
+    try {
+      f.batch.SaveResult();
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const BatchError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
+    }
+    EXPECT_TRUE(f.host.asked.empty()) << c.what;
+    EXPECT_EQ(test::ReadFile(existing), (std::vector<uint8_t>{1, 2, 3})) << c.what;
   }
 }
 
