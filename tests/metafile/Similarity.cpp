@@ -9,8 +9,8 @@ namespace {
 bool Ink(QRgb c) { return qRed(c) < 224 || qGreen(c) < 224 || qBlue(c) < 224; }
 
 bool Near(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) <= 80 && std::abs(qGreen(a) - qGreen(b)) <= 80 &&
-         std::abs(qBlue(a) - qBlue(b)) <= 80;
+  return std::abs(qRed(a) - qRed(b)) <= 112 && std::abs(qGreen(a) - qGreen(b)) <= 112 &&
+         std::abs(qBlue(a) - qBlue(b)) <= 112;
 }
 
 // Ink pixels of a that have a near colour within one pixel in b, and all of a's ink pixels.

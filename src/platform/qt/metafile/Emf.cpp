@@ -331,8 +331,14 @@ EmfHeader ReadHeader(ByteSpan file) {
   e.frame = QRectF(QPointF(h.I32(24), h.I32(28)), QPointF(h.I32(32), h.I32(36)));
   e.device_pixels = QSizeF(h.I32(72), h.I32(76));
   e.device_mm = QSizeF(h.I32(80), h.I32(84));
-  if (header_size >= 108 && h.I32(100) > 0 && h.I32(104) > 0)
-    e.device_mm = QSizeF(h.I32(100) / 1000.0, h.I32(104) / 1000.0);  // micrometres, more exact
+  if (header_size >= 108) {
+    // Micrometres, more exact; some writers put their description text there, so only a size that
+    // agrees with the millimetres is taken.
+    const QSizeF um(h.I32(100) / 1000.0, h.I32(104) / 1000.0);
+    if (std::abs(um.width() - e.device_mm.width()) <= 1 && std::abs(um.height() - e.device_mm.height()) <= 1 &&
+        um.width() > 0 && um.height() > 0)
+      e.device_mm = um;
+  }
   if (!(e.device_pixels.width() > 0 && e.device_pixels.height() > 0 && e.device_mm.width() > 0 &&
         e.device_mm.height() > 0)) {
     e.device_pixels = QSizeF(96, 96);  // a reference device of 96 dots per inch

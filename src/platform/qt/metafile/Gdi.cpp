@@ -320,7 +320,10 @@ void Gdi::Emit(const QPainterPath& figure, bool fill, bool stroke) {
 void Gdi::AppendFigure(const QPainterPath& figure) {
   if (figure.isEmpty()) return;
   const QPointF first(figure.elementAt(0).x, figure.elementAt(0).y);
-  if (!path_.isEmpty() && path_.currentPosition() == first && figure.elementCount() > 1) {
+  // connectPath turns the figure's first point into a line from the path's last point; after a move
+  // (a new figure of the path) the figure must start its own subpath instead.
+  const bool after_move = !path_.isEmpty() && path_.elementAt(path_.elementCount() - 1).isMoveTo();
+  if (!path_.isEmpty() && !after_move && path_.currentPosition() == first && figure.elementCount() > 1) {
     path_.connectPath(figure);
   } else {
     path_.addPath(figure);
@@ -610,6 +613,7 @@ void Gdi::TextOut(const TextRun& run) {
   }
 
   painter_.save();
+  painter_.setBackgroundMode(Qt::TransparentMode);  // the text box is filled below, by the text's own rule
   if (run.rect && (run.options & 2)) {  // ETO_OPAQUE
     painter_.setTransform(t);
     painter_.fillRect(run.rect->normalized(), QColor::fromRgb(s_.bk_colour));

@@ -31,9 +31,33 @@ const char* CodePageName(uint8_t charset) {
   }
 }
 
+bool DoubleByte(uint8_t charset) { return charset == 128 || charset == 129 || charset == 134 || charset == 136; }
+
+bool LeadByte(uint8_t charset, uint8_t b) {
+  if (charset == 128) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  return b >= 0x81 && b <= 0xFE;
+}
+
+QString DecodeUnits(ByteSpan bytes, uint8_t charset, std::vector<size_t>& bytes_per_char) {
+  QString out;
+  QStringDecoder decoder(CodePageName(charset));
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t len = LeadByte(charset, bytes.U8(i)) && i + 1 < bytes.size() ? 2 : 1;
+    QString piece = decoder.isValid() ? decoder.decode(QByteArrayView(bytes.data() + i, static_cast<qsizetype>(len)))
+                                      : QString(QChar(bytes.U8(i)));
+    if (piece.isEmpty()) piece = QString(QChar(0xFFFD));
+    for (qsizetype k = 0; k < piece.size(); ++k) bytes_per_char.push_back(k == 0 ? len : 0);
+    out += piece;
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace
 
-QString DecodeAnsi(ByteSpan bytes, uint8_t charset) {
+QString DecodeAnsi(ByteSpan bytes, uint8_t charset, std::vector<size_t>* bytes_per_char) {
+  if (bytes_per_char && DoubleByte(charset)) return DecodeUnits(bytes, charset, *bytes_per_char);
+  if (bytes_per_char) bytes_per_char->assign(bytes.size(), 1);
   QString out;
   if (charset == 204) {  // RUSSIAN_CHARSET
     for (size_t i = 0; i < bytes.size(); ++i) out += QChar(static_cast<char16_t>(Cp1251ToUnicode(bytes.U8(i))));

@@ -62,11 +62,18 @@ void Text(Gdi& gdi, QPointF at, ByteSpan bytes, uint32_t options, std::optional<
   run.reference = at;
   run.options = options;
   run.rect = rect;
-  run.text = DecodeAnsi(bytes, gdi.Font().charset);
+  std::vector<size_t> widths;
+  run.text = DecodeAnsi(bytes, gdi.Font().charset, &widths);
   const size_t n = bytes.size();
-  // The spacing array counts bytes; it gives one advance per character only for single-byte text.
-  if (dx.Holds(0, n, 2) && n > 0 && static_cast<size_t>(run.text.size()) == n) {
-    for (size_t i = 0; i < n; ++i) run.advances.push_back(dx.I16(2 * i));
+  // The spacing array counts bytes: a double-byte character advances by the sum of its two.
+  if (dx.Holds(0, n, 2) && n > 0 && widths.size() == static_cast<size_t>(run.text.size())) {
+    size_t at = 0;
+    for (size_t w : widths) {
+      double advance = 0;
+      for (size_t k = 0; k < w; ++k) advance += dx.I16(2 * (at + k));
+      run.advances.push_back(advance);
+      at += w;
+    }
   }
   gdi.TextOut(run);
 }
