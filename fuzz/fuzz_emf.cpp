@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = EnsureApplication();
   (void)ready;
   ravlo::fuzz::LowerLimits();
+  ravlo::CurrentLimits().max_pixels = 1024 * 1024;  // a smaller canvas: every record is still played
   try {
     (void)ravlo::PlayMetafile(data, size);
   } catch (const ravlo::ImageError&) {
