@@ -10,6 +10,7 @@
 #include <map>
 
 #include "metafile/Similarity.h"
+#include "platform/Error.h"
 #include "platform/qt/Metafile.h"
 #include "platform/qt/QImageBridge.h"
 #include "testkit/TestKit.h"
@@ -21,6 +22,28 @@ namespace fs = std::filesystem;
 
 // Below this the pictures differ in substance (a missing part, wrong colours, a wrong mapping).
 constexpr double kMinSimilarity = 0.75;
+
+// Files whose independent renderings are known to differ from what the records say, with the similarity
+// they must still reach (0: no usable reference, the picture must only play and show something).
+struct KnownDifference {
+  double min_similarity;
+  const char* why;
+};
+const std::map<std::string, KnownDifference> kKnownDifferences = {
+    {"basn6a08.emf", {0.5, "a mask ORed and a picture ANDed onto white give the picture's own colours; "
+                           "LibreOffice blends the pair as transparency"}},
+    {"p0000001.wmf", {0.3, "formula glyphs 100 pixels tall: each renderer substitutes its own typeface"}},
+    {"64716_image3.wmf", {0.5, "Chinese text: LibreOffice has no font for it and draws empty boxes, wmf2gd "
+                               "draws none; only the layout can agree"}},
+    {"61338.wmf", {0, "LibreOffice draws an empty page and wmf2gd gives no picture"}},
+};
+
+// Files that are not pictures we can size: a text file named .wmf, and a WMF without the placeable
+// header that never sets its window extent.
+const std::map<std::string, const char*> kUnplayable = {
+    {"Readme.wmf", "not a metafile"},
+    {"text.wmf", "no placeable header and no window extent"},
+};
 
 std::vector<fs::path> CorpusMetafiles() {
   std::vector<fs::path> files;
@@ -62,10 +85,14 @@ TEST(MetafileCorpus, EveryFilePlaysAndLooksLikeTheIndependentRendering) {
   const bool have_gd = test::HaveTool("/usr/bin/wmf2gd");
   if (have_lo) RenderWithLibreOffice(files);
   const fs::path dir = WorkDir();
-  int compared = 0;
   for (const fs::path& f : files) {
     SCOPED_TRACE(f.filename().string());
     const std::vector<uint8_t> bytes = test::ReadFile(f);
+    const std::string name = f.filename().string();
+    if (kUnplayable.count(name)) {
+      EXPECT_THROW(PlayMetafile(bytes.data(), bytes.size()), ImageError) << kUnplayable.at(name);
+      continue;
+    }
     TBitmap played;
     EXPECT_NO_THROW(played = PlayMetafile(bytes.data(), bytes.size()));
     if (played.Empty()) continue;
@@ -86,9 +113,17 @@ TEST(MetafileCorpus, EveryFilePlaysAndLooksLikeTheIndependentRendering) {
                 ours.height(), s_lo, s_gd);
     // The better of the independent renderings counts: each of them misdraws some files.
     const double best = std::max(s_lo, s_gd);
+    const auto known = kKnownDifferences.find(name);
+    if (known != kKnownDifferences.end() && known->second.min_similarity == 0) {
+      EXPECT_FALSE(test::InkBounds(ours).isEmpty()) << "nothing drawn";
+      continue;
+    }
     if (best < 0) continue;
-    ++compared;
-    EXPECT_GE(best, kMinSimilarity);
+    if (known != kKnownDifferences.end()) {
+      EXPECT_GE(best, known->second.min_similarity) << known->second.why;
+    } else {
+      EXPECT_GE(best, kMinSimilarity);
+    }
   }
   if (!have_lo && !have_gd) GTEST_SKIP() << "no independent metafile renderer installed";
 }
