@@ -6,7 +6,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libpng-dev libgif-dev libmng-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
-  fonts-liberation2 xvfb xauth libreoffice-draw-nogui
+  fonts-liberation2 xvfb xauth libreoffice-draw-nogui libwmf-bin fonts-urw-base35
   imagemagick python3-pil pngcheck giflib-tools libtiff-tools libopenjp2-tools netpbm
 )
 missing=()

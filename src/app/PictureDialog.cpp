@@ -1,6 +1,7 @@
 #include "app/PictureDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/UiKit.h"
+#include "platform/qt/Metafile.h"
 #include "platform/qt/QImageBridge.h"
 #include "readers/CopyRule.h"
 #include "readers/Registry.h"
@@ -58,6 +60,17 @@ QStringList QtNameFilters(const QString& filter) {
 }
 
 QImage LoadPreviewPicture(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    const QByteArray bytes = file.readAll();
+    try {
+      return ToQImage(PlayMetafile(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception&) {
+      return QImage();  // a metafile that cannot be played shows no preview
+    }
+  }
   try {
     TBitmap b = CopyToBitmap(LoadFirstImage(ToPath(path)));
     if (!b.Empty()) return ToQImage(b);

@@ -1,0 +1,20 @@
+// The two metafile formats: recognising each, the canvas size its header gives (in screen pixels at 96
+// dots per inch), and playing its records onto a canvas of that size.
+#pragma once
+#include <QImage>
+#include <QSize>
+
+#include "platform/qt/metafile/Bytes.h"
+
+namespace ravlo::metafile {
+
+bool IsEmf(ByteSpan file);
+QSize EmfCanvasSize(ByteSpan file);
+void PlayEmf(ByteSpan file, QImage& canvas);
+
+// WMF with or without the placeable header.
+bool IsWmf(ByteSpan file);
+QSize WmfCanvasSize(ByteSpan file);
+void PlayWmf(ByteSpan file, QImage& canvas);
+
+}  // namespace ravlo::metafile
