@@ -1,6 +1,7 @@
 #include "app/FormLogotip.h"
 
 #include "app/UiKit.h"
+#include "pipeline/BatchHost.h"
 
 namespace ravlo {
 
@@ -46,6 +47,9 @@ TFormLogotip::TFormLogotip(QWidget* parent) : QDialog(parent) {
 
 void TFormLogotip::SetOptions(const Options& o) { CopyLogoFields(o, logo_); }
 void TFormLogotip::StoreInto(Options& o) const { CopyLogoFields(logo_, o); }
+void TFormLogotip::SetLogoSliderMaximum(bool x, int maximum) {
+  SettleLogoSlider(x ? logo_.RzTrackBarLogX : logo_.RzTrackBarLogY, maximum);
+}
 
 TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("FormPreview"));

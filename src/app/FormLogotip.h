@@ -16,6 +16,8 @@ class TFormLogotip : public QDialog {
 
   void SetOptions(const Options& o);
   void StoreInto(Options& o) const;
+  // The X (or Y) offset slider's new maximum for the image being stamped; a position above it is lowered.
+  void SetLogoSliderMaximum(bool x, int maximum);
 
  private:
   Options logo_;  // the logo's fields of the options

@@ -132,6 +132,10 @@ class CliHost : public BatchHost {
   void ShowLogoSizeNotice() override {
     if (FileReport* r = Current()) r->logo_notice = true;
   }
+  // The offset sliders keep their lowered positions for the rest of the run, as in the window.
+  void SetLogoSliderMaximum(LogoSlider slider, int maximum) override {
+    SettleLogoSlider(slider == LogoSlider::X ? options_.RzTrackBarLogX : options_.RzTrackBarLogY, maximum);
+  }
 
   void SetProgress(int percent) override {
     if (!batch_) return;
@@ -472,7 +476,7 @@ int Convert(const std::vector<std::string>& args) {
       } else {
         ended_because = e.what();
       }
-      if (dynamic_cast<const ConversionError*>(&e)) {
+      if (dynamic_cast<const WholeBatchError*>(&e)) {
         ended_because = e.what();  // every later file would fail the same way
         break;
       }
@@ -486,7 +490,7 @@ int Convert(const std::vector<std::string>& args) {
   int written = 0, skipped = 0, failed = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     const FileReport& r = host.Reports()[i];
-    const std::string note = r.logo_notice ? " (the logo is larger than the image)" : "";
+    const std::string note = r.logo_notice ? " (logo larger than the image: written without logo)" : "";
     if (!r.failure.empty()) {
       ++failed;
       std::printf("failed   %s: %s\n", files[i].c_str(), r.failure.c_str());

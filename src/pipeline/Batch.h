@@ -25,6 +25,11 @@ class TBatch {
   void ApplyTextLogo();
   void SaveResult();
 
+  // The preview's logo steps: the logo stamped on a copy of PreviewSource, the result into WorkBitmap
+  // (after a logo failure WorkBitmap keeps what it held).
+  void PreviewImageLogo();
+  void PreviewTextLogo();
+
   // Set by the Stop button (through the host) while ProcessMessages runs.
   void RequestStop() { StopRequested = true; }
 
@@ -51,8 +56,15 @@ class TBatch {
   BatchHost& Host() { return host_; }
 
  private:
+  // The logo step on image: prepared, placed and stamped; false after a logo failure (reported here).
+  bool StampLogo(TBitmap& image, bool text, bool preview);
+
   BatchHost& host_;
 };
+
+// The batch's test of the logo file: a file (not a folder) of that name exists. Never throws: a name the
+// system refuses (too long, in a folder that cannot be read) does not exist.
+bool LogoFileExists(const std::string& path);
 
 // The PNG path of the loading step: the file's colour with one alpha byte per pixel (255 where the file has
 // none), each colour channel multiplied by alpha / 255 (over black); target becomes 32 bits, byte 3 = alpha.

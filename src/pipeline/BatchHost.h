@@ -14,10 +14,16 @@ class BatchError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-// The strict integer conversion failed.
-class ConversionError : public BatchError {
+// A failure that every later file of the batch would meet as well (a number field that is not a number, a
+// logo that cannot be scaled): front ends that go on after a failed file stop at this one.
+class WholeBatchError : public BatchError {
  public:
   using BatchError::BatchError;
+};
+// The strict integer conversion failed.
+class ConversionError : public WholeBatchError {
+ public:
+  using WholeBatchError::WholeBatchError;
 };
 
 class BatchHost {
@@ -48,9 +54,19 @@ class BatchHost {
   // Lets the window process pending messages (repaint, the Stop button).
   virtual void ProcessMessages() = 0;
 
-  // The logo offset sliders of the logo dialog: the placement step sets their maxima for each image
-  // (a maximum of 0 or less becomes 1; a position above the maximum is lowered to it) and reads positions.
-  virtual void SetLogoSliderMaxima(int max_x, int max_y) { (void)max_x; (void)max_y; }
+  // The logo dialog's X and Y offset sliders: the placement step sets one slider's maximum for each image
+  // (SettleLogoSlider below says what that does to its position) and then reads the position through
+  // GetOptions(). The lowered position stays for the later files.
+  enum class LogoSlider { X, Y };
+  virtual void SetLogoSliderMaximum(LogoSlider slider, int maximum) { (void)slider; (void)maximum; }
 };
+
+// A slider given a new maximum: a maximum of 0 or less becomes 1, and a position above it is lowered to it.
+// Returns the maximum in force.
+inline int SettleLogoSlider(int& position, int maximum) {
+  if (maximum <= 0) maximum = 1;
+  if (position > maximum) position = maximum;
+  return maximum;
+}
 
 }  // namespace ravlo

@@ -58,7 +58,7 @@ void TBatch::ProcessFiles() {
       host_.ProcessMessages();
       {
         const Options& o = host_.GetOptions();
-        if (o.RzCheckBoxLogotip && !o.LogoFile.empty() && std::filesystem::exists(o.LogoFile) &&
+        if (o.RzCheckBoxLogotip && LogoFileExists(o.LogoFile) &&
             o.LogoPage == 0 && !ResizeFailed)
           ApplyImageLogo();
       }
