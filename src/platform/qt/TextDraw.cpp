@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/Error.h"
@@ -25,12 +26,14 @@ void EnsureGuiApplication() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (QCoreApplication::instance()) return;
-    // Kept for the rest of the process: Qt holds on to argc and argv, and the fonts outlive any caller.
+    // Kept until the process exits: Qt holds on to argc and argv, and the fonts outlive any caller. It goes
+    // before the static objects do, so that the font database is closed while Qt is still whole.
     static int argc = 3;
     static char arg0[] = "ravlo", arg1[] = "-platform", arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
+    static QGuiApplication* app = nullptr;
+    app = new QGuiApplication(argc, argv);
+    std::atexit([] { delete app; });
   });
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw ImageError("text cannot be drawn: the running Qt application has no GUI");
