@@ -10,7 +10,6 @@
 #include "platform/qt/TextDraw.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
-#include "readers/PngLogo.h"
 #include "readers/Registry.h"
 
 namespace ravlo {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "logo/Logo.h"
 #include "pipeline/BatchHost.h"
 #include "platform/Bitmap.h"
 
@@ -62,13 +63,14 @@ class TBatch {
   BatchHost& host_;
 };
 
+// The logo the batch prepares for an image of width x height from the logo dialog's values: the text logo or
+// the picture logo of the logo file. Throws LogoLoadError (the logo file cannot be loaded), ConversionError
+// (the percent field is no whole number) or WholeBatchError (a logo that cannot be scaled).
+PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text);
+
 // The batch's test of the logo file: a file (not a folder) of that name exists. Never throws: a name the
 // system refuses (too long, in a folder that cannot be read) does not exist.
 bool LogoFileExists(const std::string& path);
-
-// The PNG path of the loading step: the file's colour with one alpha byte per pixel (255 where the file has
-// none), each colour channel multiplied by alpha / 255 (over black); target becomes 32 bits, byte 3 = alpha.
-void LoadPngSource(const std::string& path, TBitmap& target);
 
 // The extension of a path as the batch takes it: from the last dot of the file name on, dot included,
 // case as written; "" when the name has no dot.

@@ -68,34 +68,36 @@ bool LogoFileExists(const std::string& path) {
   return !path.empty() && std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec) && !ec;
 }
 
+PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text) {
+  if (text) return PrepareTextLogo(TextSettingsOf(o));
+  // The percent field is read when the scaling needs it, after the file has been loaded.
+  const std::function<int()> percent = [&o] {
+    try {
+      return StrToInt(o.RzEditSizeLogotip);
+    } catch (const ConversionError&) {
+      throw ConversionError("the logo size in percent (RzEditSizeLogotip) is '" + o.RzEditSizeLogotip +
+                            "', not a whole number");
+    }
+  };
+  try {
+    return PrepareImageLogo(o.LogoFile, width, height, o.RzRadioButtonSizeLogotip ? &percent : nullptr);
+  } catch (const LogoLoadError&) {
+    throw;
+  } catch (const ConversionError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw WholeBatchError(e.what());
+  }
+}
+
 bool TBatch::StampLogo(TBitmap& image, bool text, bool preview) {
   PreparedLogo logo;
-  if (text) {
-    logo = PrepareTextLogo(TextSettingsOf(host_.GetOptions()));
-  } else {
-    const Options& o = host_.GetOptions();
-    const std::string file = o.LogoFile;
-    // The percent field is read when the scaling needs it, after the file has been loaded.
-    const std::function<int()> percent = [this] {
-      const std::string field = host_.GetOptions().RzEditSizeLogotip;
-      try {
-        return StrToInt(field);
-      } catch (const ConversionError&) {
-        throw ConversionError("the logo size in percent (RzEditSizeLogotip) is '" + field +
-                              "', not a whole number");
-      }
-    };
-    try {
-      logo = PrepareImageLogo(file, image.Width(), image.Height(), o.RzRadioButtonSizeLogotip ? &percent : nullptr);
-    } catch (const LogoLoadError&) {
-      LogoFailed = true;
-      host_.ShowMessage("Невозможно загрузить файл логотипа!");
-      return false;
-    } catch (const ConversionError&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw WholeBatchError(e.what());
-    }
+  try {
+    logo = PrepareBatchLogo(host_.GetOptions(), image.Width(), image.Height(), text);
+  } catch (const LogoLoadError&) {
+    LogoFailed = true;
+    host_.ShowMessage("Невозможно загрузить файл логотипа!");
+    return false;
   }
   HostSliders sliders(host_);
   PlaceLogo(image, logo, PlacementOf(host_.GetOptions(), preview), sliders);
