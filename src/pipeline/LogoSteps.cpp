@@ -94,8 +94,9 @@ bool TBatch::StampLogo(TBitmap& image, bool text, bool preview) {
   PreparedLogo logo;
   try {
     logo = PrepareBatchLogo(host_.GetOptions(), image.Width(), image.Height(), text);
-  } catch (const LogoLoadError&) {
+  } catch (const LogoLoadError& e) {
     LogoFailed = true;
+    FailReason = std::string("Невозможно загрузить файл логотипа! (") + e.what() + ")";
     host_.ShowMessage("Невозможно загрузить файл логотипа!");
     return false;
   }

@@ -54,7 +54,7 @@ TEST(LogoCommand, PreparesTheLogoAsTheBatchWould) {
       {"--logo " + logo + " --for 10x10", "400x100 key=#0000FF keyed\n"},
       {"--logo " + logo + " --logo-size 50% --for 1000x600", "500x125 key=#0000FF keyed\n"},
       {"--logo " + logo + " --set FormLogotip.RzPageControl1=0 --set RzRadioButtonSizeLogotip=1 "
-       "--set RzEditSizeLogotip=33 --for 301x20", "99x25 key=#0000FF keyed\n"},
+       "--set RzEditSizeLogotip=33 --for 301x20", "99x25 key=#FF0000 keyed\n"},  // scaled, the corner comes from column 2
   };
   for (const Case& c : cases) {
     const test::CommandResult r = Batch("logo " + c.args);
@@ -87,10 +87,10 @@ TEST(LogoCommand, FailuresAndBadValues) {
   const test::CommandResult dot = Batch("logo --logo " + f.Logo(4, 4) + " --set RzRadioButtonSizeLogotip=1 --set RzEditSizeLogotip=5. --for 9x9", true);
   EXPECT_EQ(dot.exit_code, 1);
   EXPECT_NE(dot.out.find("RzEditSizeLogotip"), std::string::npos) << dot.out;
-  for (const std::string& bad : {"--logo-position middle", "--logo-offset 5", "--logo-transparency 256",
+  for (const char* bad : {"--logo-position middle", "--logo-offset 5", "--logo-transparency 256",
                                  "--logo-rotate -1", "--logo-size 50", "--logo-font-size 13", "--logo-style heavy",
                                  "--logo-colour '#123456'", "--logo-background nothing", "--logo-strip left"}) {
-    const test::CommandResult r = Batch("logo --logo-text T " + bad + " --for 9x9", true);
+    const test::CommandResult r = Batch(std::string("logo --logo-text T ") + bad + " --for 9x9", true);
     EXPECT_EQ(r.exit_code, 2) << bad << "\n" << r.out;
   }
 }
