@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "encoders/Writers.h"
 #include "pipeline/BatchError.h"
@@ -19,7 +20,8 @@ class TBatch {
   explicit TBatch(BatchHost& host) : host_(host) {}
 
   // Converts every chosen file in turn. A failure that no step handles runs the current file's closing
-  // actions and then leaves as a BatchError (or the original exception).
+  // actions and then leaves as a BatchError (or the original exception), unless the host wants the batch
+  // to go on (BatchHost::GoOnAfterFailure).
   void ProcessFiles();
 
   // The per-file steps.
@@ -52,23 +54,24 @@ class TBatch {
   std::unique_ptr<TBitmap> PreviewSource;
 
   // Why the current file's load, resize or logo step failed, in a reader's or kernel's own words ("PSD file
-  // is truncated"); the window shows its fixed messages, ravlo-batch prints this. Cleared for every file.
+  // is truncated"), or the words of a writer's refusal; the window shows its fixed messages, ravlo-batch
+  // prints this. Cleared for every file.
   std::string FailReason;
 
-  // The last file written by SaveResult ("" when the current file was not written); front ends report it.
+  // The file written by SaveResult for the current file ("" when none), and the existing output that the
+  // existing-file rule kept instead ("" when none).
   std::string LastWrittenFile;
-
-  // For front ends that go on after a failure that escaped the batch: ProcessFiles begins at this index of
-  // the chosen files; the files before it are not touched but use up their running numbers as if converted.
-  size_t FirstFile = 0;
-  // The index of the file the batch is at (in the chosen files), -1 before the first.
-  int CurrentFile = -1;
+  std::string KeptFile;
 
   BatchHost& Host() { return host_; }
 
  private:
   // The logo step on image: prepared, placed and stamped; false after a logo failure (reported here).
   bool StampLogo(TBitmap& image, bool text, bool preview);
+  // One file step (steps 2 to 10 of the loop and the closing actions); false when the batch ends after it.
+  bool ProcessFile(size_t index, const std::string& file, int k, int n);
+  // What became of the current file, from the steps' flags and results.
+  std::pair<FileOutcome, std::string> Outcome() const;
 
   BatchHost& host_;
 };
