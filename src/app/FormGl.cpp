@@ -215,6 +215,9 @@ bool TFormGl::AskReplace(const std::string&) {
 }
 
 void TFormGl::ShowLogoSizeNotice() { dialogs_.FormWarningLog->exec(); }
+void TFormGl::SetLogoSliderMaximum(LogoSlider slider, int maximum) {
+  if (dialogs_.FormLogotip) dialogs_.FormLogotip->SetLogoSliderMaximum(slider == LogoSlider::X, maximum);
+}
 
 void TFormGl::SetProgress(int percent) { RzProgressBar1->setValue(percent); }
 

@@ -70,6 +70,7 @@ class TFormGl : public QMainWindow, public BatchHost {
   bool AskYesNo(const std::string& text) override;
   bool AskReplace(const std::string& path) override;
   void ShowLogoSizeNotice() override;
+  void SetLogoSliderMaximum(LogoSlider slider, int maximum) override;
   void SetProgress(int percent) override;
   void ProcessMessages() override;
 

@@ -348,4 +348,9 @@ void TFormLogotip::closeEvent(QCloseEvent* event) {
   if (isVisible()) event->ignore();
 }
 
+void TFormLogotip::SetLogoSliderMaximum(bool x, int maximum) {
+  // Qt lowers a position above the new maximum itself, and the slider's label follows.
+  (x ? RzTrackBarLogX : RzTrackBarLogY)->setMaximum(maximum > 0 ? maximum : 1);
+}
+
 }  // namespace ravlo

@@ -28,6 +28,9 @@ class TFormLogotip : public QDialog {
  public:
   explicit TFormLogotip(QWidget* parent = nullptr);
 
+  // The X (or Y) offset slider's new maximum for the image being stamped; a position above it is lowered.
+  void SetLogoSliderMaximum(bool x, int maximum);
+
   // The areas that switch their controls as a whole.
   QFrame* RzPanel5;      // the top area
   QFrame* RzPanel3;      // the page area

@@ -40,6 +40,10 @@ class CliHost : public BatchHost {
   bool AskYesNo(const std::string& text) override;
   bool AskReplace(const std::string& path) override;
   void ShowLogoSizeNotice() override { logo_notice_ = true; }
+  // The offset sliders keep their lowered positions for the rest of the run, as in the window.
+  void SetLogoSliderMaximum(LogoSlider slider, int maximum) override {
+    SettleLogoSlider(slider == LogoSlider::X ? options_.RzTrackBarLogX : options_.RzTrackBarLogY, maximum);
+  }
   void SetProgress(int percent) override;
   void ProcessMessages() override;
   void FileStarted(size_t index) override;

@@ -5,6 +5,7 @@
 #include <map>
 #include <type_traits>
 
+#include "cli/LogoFlags.h"
 #include "pipeline/OutputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "pixel/Filters.h"
@@ -262,7 +263,7 @@ std::string HelpText() {
     for (char c : text) help += c == '\n' ? std::string("\n") + std::string(22, ' ') : std::string(1, c);
     help += "\n";
   }
-  return help + kHelpTail;
+  return help + kHelpTail + "\n" + kLogoFlagsHelp;
 }
 
 std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std::string>& args) {
@@ -297,7 +298,8 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       value = a.substr(eq + 1);
       a = a.substr(0, eq);
     }
-    const bool valued = a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || FindFriendly(a);
+    const bool valued =
+        a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || FindFriendly(a) || IsLogoFlag(a);
     if (!valued) return "unknown option '" + a + "'";
     if (!has_value) {
       if (i + 1 >= args.size()) return a + " needs a value";
@@ -323,6 +325,7 @@ std::optional<std::string> ApplyChange(Options& o, const std::string& flag, cons
     if (eq == std::string::npos || eq == 0) return "--set takes NAME=VALUE, not '" + value + "'";
     return Set(o, value.substr(0, eq), value.substr(eq + 1));
   }
+  if (IsLogoFlag(flag)) return ApplyLogoFlag(o, flag, value);
   const FriendlyFlag* f = FindFriendly(flag);
   if (!f) return "unknown option '" + flag + "'";
   ControlSettings settings;

@@ -32,7 +32,7 @@ int PrintReport(const std::vector<std::string>& files, const std::vector<FileRep
     } else if (r.outcome == FileOutcome::Written) {
       ++written;
       std::printf("written  %s -> %s%s\n", file, r.detail.c_str(),
-                  r.logo_notice ? " (the logo is larger than the image)" : "");
+                  r.logo_notice ? " (logo larger than the image: written without logo)" : "");
     } else if (r.outcome == FileOutcome::Kept) {
       ++skipped;
       std::printf("skipped  %s: %s exists and was kept%s\n", file, r.detail.c_str(),

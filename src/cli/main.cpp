@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/LogoFlags.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ void Usage(FILE* to) {
       "  inspect FILE [--dump OUT.pam] load FILE as a batch would; print WIDTHxHEIGHT BITS\n"
       "  convert [OPTIONS] --out DIR FILE...\n"
       "                                convert files as the window's Start button does\n"
+      "  logo [OPTIONS] --for WIDTHxHEIGHT [--dump OUT.pam]\n"
+      "                                prepare the logo as the batch would for an image of that size\n"
       "\n"
       "Run 'ravlo-batch COMMAND --help' for the options of one command.\n",
       to);
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
   if (cmd == "probe") return ravlo::cli::Probe(args);
   if (cmd == "inspect") return ravlo::cli::Inspect(args);
   if (cmd == "convert") return ravlo::cli::Convert(args);
+  if (cmd == "logo") return ravlo::cli::Logo(args);
   std::fprintf(stderr, "ravlo-batch: unknown command '%s'\n\n", cmd.c_str());
   Usage(stderr);
   return 2;

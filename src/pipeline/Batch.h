@@ -8,6 +8,7 @@
 
 #include "encoders/Writers.h"
 #include "pipeline/BatchError.h"
+#include "logo/Logo.h"
 #include "pipeline/BatchHost.h"
 #include "pipeline/OutputFormats.h"
 #include "platform/Bitmap.h"
@@ -29,6 +30,11 @@ class TBatch {
   void ApplyImageLogo();
   void ApplyTextLogo();
   void SaveResult();
+
+  // The preview's logo steps: the logo stamped on a copy of PreviewSource, the result into WorkBitmap
+  // (after a logo failure WorkBitmap keeps what it held).
+  void PreviewImageLogo();
+  void PreviewTextLogo();
 
   // Set by the Stop button (through the host) while ProcessMessages runs.
   void RequestStop() { StopRequested = true; }
@@ -60,6 +66,8 @@ class TBatch {
   BatchHost& Host() { return host_; }
 
  private:
+  // The logo step on image: prepared, placed and stamped; false after a logo failure (reported here).
+  bool StampLogo(TBitmap& image, bool text, bool preview);
   // One file step (steps 2 to 10 of the loop and the closing actions); false when the batch ends after it.
   bool ProcessFile(size_t index, const std::string& file, int k, int n);
   // What became of the current file, from the steps' flags and results.
@@ -67,6 +75,15 @@ class TBatch {
 
   BatchHost& host_;
 };
+
+// The logo the batch prepares for an image of width x height from the logo dialog's values: the text logo or
+// the picture logo of the logo file. Throws LogoLoadError (the logo file cannot be loaded), ConversionError
+// (the percent field is no whole number) or WholeBatchError (a logo that cannot be scaled).
+PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text);
+
+// The batch's test of the logo file: a file (not a folder) of that name exists. Never throws: a name the
+// system refuses (too long, in a folder that cannot be read) does not exist.
+bool LogoFileExists(const std::string& path);
 
 // The extension of a path as the batch takes it: from the last dot of the file name on, dot included,
 // case as written; "" when the name has no dot.

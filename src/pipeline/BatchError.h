@@ -10,10 +10,17 @@ class BatchError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The strict integer conversion of a number field failed.
-class ConversionError : public BatchError {
+// A failure that every later file of the batch would meet as well (a number field that is not a number, a
+// logo that cannot be scaled): front ends that go on after a failed file stop at this one.
+class WholeBatchError : public BatchError {
  public:
   using BatchError::BatchError;
+};
+
+// The strict integer conversion of a number field failed.
+class ConversionError : public WholeBatchError {
+ public:
+  using WholeBatchError::WholeBatchError;
 };
 
 }  // namespace ravlo

@@ -49,9 +49,11 @@ class BatchHost {
   // Lets the window process pending messages (repaint, the Stop button).
   virtual void ProcessMessages() = 0;
 
-  // The logo offset sliders of the logo dialog: the placement step sets their maxima for each image
-  // (a maximum of 0 or less becomes 1; a position above the maximum is lowered to it) and reads positions.
-  virtual void SetLogoSliderMaxima(int max_x, int max_y) { (void)max_x; (void)max_y; }
+  // The logo dialog's X and Y offset sliders: the placement step sets one slider's maximum for each image
+  // (SettleLogoSlider below says what that does to its position) and then reads the position through
+  // GetOptions(). The lowered position stays for the later files.
+  enum class LogoSlider { X, Y };
+  virtual void SetLogoSliderMaximum(LogoSlider slider, int maximum) { (void)slider; (void)maximum; }
 
   // A file of the chosen files (by its index) begins, and what became of it once its steps are done: before
   // the batch's question after a failed file, or, for a failure that escaped, after the file's closing
@@ -64,5 +66,13 @@ class BatchHost {
   // number as if nothing had happened; false (the window) to let the failure end the batch.
   virtual bool GoOnAfterFailure() { return false; }
 };
+
+// A slider given a new maximum: a maximum of 0 or less becomes 1, and a position above it is lowered to it.
+// Returns the maximum in force.
+inline int SettleLogoSlider(int& position, int maximum) {
+  if (maximum <= 0) maximum = 1;
+  if (position > maximum) position = maximum;
+  return maximum;
+}
 
 }  // namespace ravlo

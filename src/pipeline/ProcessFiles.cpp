@@ -41,7 +41,8 @@ void TBatch::ProcessFiles() {
       if (!ProcessFile(i, files[i], k, static_cast<int>(files.size()))) return;
     } catch (const std::exception& e) {
       host_.FileDone(i, FileOutcome::Failed, e.what());
-      if (!host_.GoOnAfterFailure()) throw;
+      // A failure that every later file would meet as well ends the batch in every front end.
+      if (dynamic_cast<const WholeBatchError*>(&e) || !host_.GoOnAfterFailure()) throw;
     }
     ++k;
     SeqNumber = NextSeqNumber(host_.GetOptions(), SeqNumber);
@@ -66,9 +67,7 @@ bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
     host_.ProcessMessages();
     {
       const Options& o = host_.GetOptions();
-      if (o.RzCheckBoxLogotip && !o.LogoFile.empty() && std::filesystem::exists(o.LogoFile) && o.LogoPage == 0 &&
-          !ResizeFailed)
-        ApplyImageLogo();
+      if (o.RzCheckBoxLogotip && LogoFileExists(o.LogoFile) && o.LogoPage == 0 && !ResizeFailed) ApplyImageLogo();
     }
     host_.ProcessMessages();
     {

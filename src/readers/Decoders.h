@@ -34,6 +34,13 @@ DecodedImage DecodePngWithAlpha(Bytes data);
 // pixel (255 where the file has none), each colour channel multiplied by alpha / 255 (over black); target
 // becomes 32 bits, byte 3 = alpha. Throws ImageError (or the file error) and leaves target as it was.
 void LoadPngSource(const std::string& path, TBitmap& target);
+// The PNG logo: the file read into a 32-bit bitmap (fourth byte: the pixel's alpha, 255 where the file
+// has none; an indexed file's palette entries get their tRNS alphas). Each colour channel C becomes
+// round((1 - a) * T + a * C), a = alpha / 255, T the file's transparent colour: for an indexed file the
+// colour of its first palette entry whose tRNS alpha is 0, otherwise black (a grey or RGB file's tRNS colour
+// has no pixel with alpha below 255 to act on). Throws ImageError when the file cannot be read; target is
+// then untouched.
+void LoadPngAsLogo(const std::string& path, TBitmap& target);
 // An icon drawn with its mask onto a white 24-bit bitmap of its size (see IconReader.cpp for the choice
 // of image in a file with several).
 TBitmap DecodeIconOnWhite(Bytes data);

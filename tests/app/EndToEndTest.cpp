@@ -137,6 +137,24 @@ const std::vector<TCase>& Cases() {
          });
        },
        {"--format", "ico", "--colors", "16"}},
+      {"bmp with a small text logo, turned and see-through", ".bmp", kDefaultSizes, "magick",
+       [](TFormGl& gl) {
+         ChangeOptions(gl, [](Options& o) {
+           o.FormatPage = kPageBmp;
+           o.RzCheckBoxLogotip = true;
+           o.LogoPage = 1;
+           o.RzEditTextLogotipa = "Ravlo";
+           o.RzComboBoxFontSize = 0;
+           o.RzComboBoxStyle = 1;
+           o.RzRadioButtonLogNL = false;
+           o.RzRadioButtonLogNP = true;
+           o.RzTrackBarLogTransparent = 100;
+           o.RzTrackBarLogRotate = 30;
+           o.RzTrackBarLogX = 5;
+         });
+       },
+       {"--format", "bmp", "--logo-text", "Ravlo", "--logo-font-size", "8", "--logo-style", "bold",
+        "--logo-position", "bottom-right", "--logo-transparency", "100", "--logo-rotate", "30", "--logo-offset", "5,0"}},
       {"emf", ".emf", kDefaultSizes, "",
        [](TFormGl& gl) { ChangeOptions(gl, [](Options& o) { o.FormatPage = kPageEmf; }); }, {"--format", "emf"}},
   };

@@ -45,6 +45,12 @@ class FakeHost : public BatchHost {
     return a;
   }
   void ShowLogoSizeNotice() override { ++logo_notices; }
+  // The sliders' maxima as the placement last set them.
+  int max_x = 0, max_y = 0;
+  void SetLogoSliderMaximum(LogoSlider slider, int maximum) override {
+    if (slider == LogoSlider::X) max_x = SettleLogoSlider(options.RzTrackBarLogX, maximum);
+    else max_y = SettleLogoSlider(options.RzTrackBarLogY, maximum);
+  }
   void SetProgress(int percent) override { progress.push_back(percent); }
   void ProcessMessages() override {
     if (on_process_messages) on_process_messages();
