@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -26,7 +29,9 @@
 #include "app/FormWarning.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
+#include "pipeline/PreviewFit.h"
 #include "platform/SettingsFolder.h"
+#include "platform/qt/QImageBridge.h"
 
 namespace ravlo {
 
@@ -182,12 +187,86 @@ void TFormGl::ConnectLogoPreview() {
       preview->close();
     } else if (!OpenPictureDialog1.Files.isEmpty() && FirstChosenFileExists()) {
       preview->show();
+      ShowPreview();
     }
   });
+  connect(logo, &TFormLogotip::Rebuild, this, [this, preview] {
+    if (preview->isVisible()) BuildPreview();
+  });
+  connect(preview, &TFormPreview::Resized, this, &TFormGl::BuildPreview);
   connect(logo, &TFormLogotip::PreviewCloseRequested, preview, [preview] {
     if (preview->isVisible()) preview->close();
   });
-  connect(preview, &TFormPreview::Closed, logo, [logo] { logo->RzPreView->setChecked(false); });
+  connect(preview, &TFormPreview::Closed, logo, [this, logo] {
+    logo->RzPreView->setChecked(false);
+    ReleasePreview();
+  });
+}
+
+void TFormGl::ShowPreview() {
+  batch_.LoadFailed = batch_.ResizeFailed = batch_.LogoFailed = false;
+  batch_.PreviewSource = std::make_unique<TBitmap>();
+  if (OpenPictureDialog1.Files.isEmpty() || !FirstChosenFileExists()) return;
+  batch_.SourceFileName = ToPath(OpenPictureDialog1.FileName);
+  batch_.SourceExt = ExtensionOf(batch_.SourceFileName);
+  ProcessMessages();
+  try {
+    batch_.LoadSourceImage();
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
+  if (!batch_.PreviewSource) return;  // the window was closed meanwhile
+  if (batch_.WorkBitmap && !batch_.LoadFailed) *batch_.PreviewSource = *batch_.WorkBitmap;
+  BuildPreview();
+}
+
+void TFormGl::BuildPreview() {
+  TFormPreview* preview = dialogs_.FormPreview;
+  if (!preview || !preview->isVisible() || !batch_.PreviewSource) return;
+  // A change that arrives while a picture is being built (messages are processed in between) builds it
+  // once more afterwards, so that the picture shown follows the latest settings.
+  if (building_preview_) {
+    preview_stale_ = true;
+    return;
+  }
+  building_preview_ = true;
+  do {
+    preview_stale_ = false;
+    batch_.WorkBitmap = std::make_unique<TBitmap>(*batch_.PreviewSource);
+    ProcessMessages();
+    if (!batch_.PreviewSource) break;  // closed meanwhile
+    const Options& o = GetOptions();
+    try {
+      if (o.LogoPage == 1) {
+        batch_.PreviewTextLogo();
+      } else if (LogoFileExists(o.LogoFile)) {
+        batch_.PreviewImageLogo();
+      } else {
+        ShowMessage("Не загружен файл логотипа!");
+      }
+    } catch (const std::exception& e) {
+      ShowMessage(e.what());
+    }
+    if (!batch_.PreviewSource || !batch_.WorkBitmap) break;
+    const TBitmap& shown = *batch_.WorkBitmap;
+    const QSize image = preview->Image1->size(), panel = preview->RzPanel1->size();
+    const PreviewSize fit = FitPreview(shown.Width(), shown.Height(), image.width(), image.height(),
+                                       panel.width(), panel.height());
+    QImage picture;
+    if (fit.width > 0 && fit.height > 0) {
+      picture = (fit.width == shown.Width() && fit.height == shown.Height())
+                    ? ToQImage(shown)
+                    : ToQImage(StretchNearest(shown, fit.width, fit.height));
+    }
+    preview->Image1->setPixmap(QPixmap::fromImage(picture));
+  } while (preview_stale_ && batch_.PreviewSource);
+  building_preview_ = false;
+}
+
+void TFormGl::ReleasePreview() {
+  batch_.PreviewSource.reset();
+  batch_.WorkBitmap.reset();
+  if (dialogs_.FormPreview) dialogs_.FormPreview->Image1->clear();
 }
 
 // ---- the batch's host ----

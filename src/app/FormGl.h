@@ -109,6 +109,12 @@ class TFormGl : public QMainWindow, public BatchHost {
   bool FirstChosenFileExists() const;
   // The logo dialog's "Предпросмотр" box and the preview window follow each other.
   void ConnectLogoPreview();
+  // The logo preview: the first chosen file loaded once, then stamped afresh at every change.
+  void ShowPreview();
+  void BuildPreview();
+  void ReleasePreview();
+  bool building_preview_ = false;
+  bool preview_stale_ = false;
   void SetLogoEnabled(bool enabled);
 
   TDialogs dialogs_;

@@ -1,6 +1,11 @@
 #include "app/FormPreview.h"
 
 #include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace ravlo {
 
@@ -9,12 +14,36 @@ TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Предварительный просмотр (только для определения положения логотипа)"));
   resize(418, 395);
   setMinimumSize(200, 200);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  RzPanel1 = new QFrame(this);
+  RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+  RzPanel1->setFrameStyle(QFrame::Box | QFrame::Plain);
+  RzPanel1->setLineWidth(1);
+  outer->addWidget(RzPanel1);
+  auto* inner = new QVBoxLayout(RzPanel1);
+  inner->setContentsMargins(1, 1, 1, 1);
+  Image1 = new QLabel(RzPanel1);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setAlignment(Qt::AlignCenter);  // centred at its own size, cropped when larger
+  Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  inner->addWidget(Image1);
+  // At the left edge of the work area, centred vertically.
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect area = s->availableGeometry();
+    move(area.left(), area.top() + (area.height() - height()) / 2);
+  }
 }
 
 // Closing the window unticks "Предпросмотр" in the logo dialog.
 void TFormPreview::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   emit Closed();
+}
+
+void TFormPreview::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isVisible()) emit Resized();
 }
 
 }  // namespace ravlo
