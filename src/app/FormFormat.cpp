@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "app/PageControl.h"
 #include "app/UiKit.h"
 
 namespace ravlo {
@@ -68,8 +69,7 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   SetUpFixedDialog(this, QStringLiteral("Формат файла"), 318, 250, CaptionButtons::None);
   setFont(ArialFont());
 
-  RzPageControl1 = Place<QTabWidget>(this, "RzPageControl1", QRect(1, 1, 316, 120));
-  RzPageControl1->setUsesScrollButtons(true);
+  RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, 316, 120));
 
   // JPG
   auto* jpg = new QWidget;

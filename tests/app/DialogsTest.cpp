@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QUrl>
 
@@ -230,6 +232,17 @@ class DialogsTest : public QObject {
     QCOMPARE(tabs, (QStringList{"JPG", "BMP", "PNG", "TGA", "ICO", "GIF", "PCX", "TIF", "EMF", "JPEG2000"}));
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(pages->size(), QSize(316, 120));
+    // Every page's tab in view at the dialog's fixed size, caption whole, no scroll arrows.
+    d->show();
+    QTabBar* bar = pages->tabBar();
+    QVERIFY(pages->rect().contains(bar->geometry()));
+    for (int i = 0; i < bar->count(); ++i) {
+      const QRect tab = bar->tabRect(i);
+      QVERIFY2(bar->rect().contains(tab), qPrintable(bar->tabText(i)));
+      QVERIFY(tab.width() >= bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 6);
+    }
+    for (QWidget* arrow : bar->findChildren<QToolButton*>()) QVERIFY(!arrow->isVisible());
+    d->hide();
 
     // Sliders: ranges and the labels that follow them.
     struct Slider { const char* slider; const char* label; int min, max, start; int offset; };
