@@ -1,4 +1,5 @@
 // The option dialogs and the notices: key filters, close checks, ranges and labels, answers and links.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -290,6 +291,23 @@ class DialogsTest : public QObject {
     QTest::keyClick(d, Qt::Key_Escape);
     QVERIFY(!d->isVisible());
     QVERIFY(prompts.messages.isEmpty());
+  }
+
+  // Every list shows its longest entry whole, in the field and in the drop-down.
+  void listsShowEntriesWhole() {
+    QDialog* d = Dialog("FormFormat");
+    d->show();
+    for (QComboBox* c : d->findChildren<QComboBox*>()) {
+      QVERIFY2(c->width() >= c->sizeHint().width(), qPrintable(c->objectName()));
+      c->showPopup();
+      QAbstractItemView* view = c->view();
+      for (int i = 0; i < c->count(); ++i) {
+        const int text = view->fontMetrics().horizontalAdvance(c->itemText(i)) + 8;
+        const int needed = std::max(text, view->sizeHintForIndex(c->model()->index(i, 0)).width());
+        QVERIFY2(view->viewport()->width() >= needed, qPrintable(c->itemText(i)));
+      }
+      c->hidePopup();
+    }
   }
 
   void nameAndSizeDefaults() {
