@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "app/FormFormat.h"
 #include "app/FormWarning.h"
 #include "app/SettingsFolder.h"
+#include "app/StartUp.h"
 
 using namespace ravlo;
 using namespace ravlo::test;
@@ -66,7 +68,10 @@ class MainWindowTest : public QObject {
   std::unique_ptr<TFormGl> gl_;
 
  private slots:
-  void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    SetUpApplication(*qApp);  // as the program starts
+  }
   void init() { gl_ = MakeWindows(); }
   void cleanup() { gl_.reset(); }
 
@@ -310,6 +315,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(recorder.urls.size(), 1);
     QCOMPARE(recorder.urls[0].toLocalFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Help.chm"));
     QVERIFY(QFileInfo(QStringLiteral(RAVLO_APP_DIR "/Help.chm")).isFile());
+  }
+
+  // The windows' face and size also in the menus, the message boxes and the file choosers.
+  void oneFace() {
+    auto windowsFace = [](const QFont& f) { return f.family() == QLatin1String("Arial") && f.pixelSize() == 11; };
+    QVERIFY(windowsFace(gl_->font()));
+    QVERIFY(windowsFace(Child<QMenu>(gl_.get(), "N5")->font()));
+    QFont box, box_text, chooser;
+    {
+      auto answer = OnNextModal([&](QWidget* w) {
+        box = w->font();
+        box_text = Child<QLabel>(w, "qt_msgbox_label")->font();
+        static_cast<QDialog*>(w)->accept();
+      });
+      Prompts().Message(gl_.get(), QStringLiteral("Проверка"));
+    }
+    {
+      auto cancel = OnNextModal([&](QWidget* w) {
+        chooser = w->font();
+        static_cast<QDialog*>(w)->reject();
+      });
+      gl_->RzBitBtnOutClick();
+    }
+    QVERIFY(windowsFace(box));
+    QVERIFY(windowsFace(box_text));
+    QVERIFY(windowsFace(chooser));
   }
 
   void exitEntryCloses() {
