@@ -14,7 +14,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 #include "AppTestKit.h"
@@ -207,6 +210,49 @@ class MainWindowTest : public QObject {
                                   "Файлы TGA", "Файлы TIF, TIFF", "Файлы PCX", "Файлы PNG", "Файлы PSD, PDD",
                                   "Файлы PSP", "Файлы PCD", "Файлы ICO", "Файлы DDS", "Файлы MNG",
                                   "Файлы JPEG2000"}));
+  }
+
+  // The choosers open wide enough for the list's name, size, type and date beside the preview pane, and
+  // open again at the size and split the user left them with.
+  void choosersSizeAndSplit() {
+    QTemporaryDir dir;
+    WriteFile(dir, "a-picture-with-a-longer-name-01.jpg", QByteArray(921000, 'x'));  // "899.41 KiB"
+    WriteFile(dir, "b.png");
+    gl_->OpenPictureDialog1.InitialDir = dir.path();
+    QStringList cut;
+    bool scrolls = true, beside = false;
+    QSize left_at;
+    QList<int> split, reopened_split;
+    QSize reopened;
+    auto first = OnNextModal([&](QWidget* w) {
+      auto* tree = Child<QTreeView>(w, "treeView");
+      QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 2);
+      QTest::qWait(100);  // the columns follow their contents
+      const QAbstractItemView* view = tree;
+      for (int c = 0; c < 4; ++c)
+        if (tree->columnWidth(c) < view->sizeHintForColumn(c)) cut << tree->model()->headerData(c, Qt::Horizontal).toString();
+      scrolls = tree->horizontalScrollBar()->isVisible();
+      const QWidget* preview = Child<QWidget>(w, "PicturePreview");
+      beside = preview->isVisible() && preview->mapTo(w, QPoint(0, 0)).x() >= tree->mapTo(w, QPoint(tree->width(), 0)).x();
+      w->resize(w->width() + 60, w->height() + 40);
+      auto* splitter = Child<QSplitter>(w, "splitter");
+      splitter->setSizes({220, splitter->width() - 220});
+      left_at = w->size();
+      split = splitter->sizes();
+      static_cast<QDialog*>(w)->reject();
+    });
+    gl_->RzBitBtnInputClick();
+    QCOMPARE(cut, QStringList());
+    QVERIFY(!scrolls);
+    QVERIFY(beside);
+    auto again = OnNextModal([&](QWidget* w) {
+      reopened = w->size();
+      reopened_split = Child<QSplitter>(w, "splitter")->sizes();
+      static_cast<QDialog*>(w)->reject();
+    });
+    gl_->RzBitBtnInputClick();
+    QCOMPARE(reopened, left_at);
+    QCOMPARE(reopened_split, split);
   }
 
   // After a restart the folder chooser holds the stored folder but the edit is empty: Start refuses until the
