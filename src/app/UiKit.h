@@ -22,8 +22,12 @@ QFont ArialFont();
 QFont SansSerifFont();
 
 enum class CaptionButtons { None, CloseOnly };
-// A dialog of fixed client size with the given caption and caption buttons.
+// A dialog of fixed client size with the given caption and caption buttons, centred over its main window
+// whenever it is shown.
 void SetUpFixedDialog(QDialog* dialog, const QString& caption, int width, int height, CaptionButtons buttons);
+
+// Moves a window, frame included, to the centre of its parent's window (kept on the parent's screen).
+void CentreOverParent(QWidget* dialog);
 
 // Creates a control as a child of parent, names it (objectName) and places it.
 template <class W, class... Args>

@@ -84,6 +84,24 @@ class DialogsTest : public QObject {
     QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
   }
 
+  // Every dialog opens centred over the main window, the first time as later, also after the main window moved.
+  void centredOverMainWindow() {
+    gl_->move(40, 30);
+    gl_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gl_.get()));
+    for (const char* name : {"FormFormat", "FormName", "FormSize", "FormAbaut", "FormWarning", "FormWarningLog"}) {
+      QDialog* d = Dialog(name);
+      for (const QPoint at : {QPoint(40, 30), QPoint(40, 30), QPoint(300, 200)}) {
+        gl_->move(at);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const QPoint off = d->frameGeometry().center() - gl_->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 1, qPrintable(QStringLiteral("%1 off by %2, %3").arg(name).arg(off.x()).arg(off.y())));
+        d->hide();
+      }
+    }
+  }
+
   // Typing into the number and word fields: accepted characters land; a refused one shows the field's
   // message and erases the whole text.
   void keyFilters_data() {
