@@ -175,6 +175,7 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
                               QStringLiteral("Mitchell Filter"), QString::fromUtf8(kNoFilter)});
   SetIndex(RzComboBoxFilter, -1);
   RzComboBoxFilter->setEditText(QString::fromUtf8(kNoFilter));
+  ChooseEntryByText(RzComboBoxFilter);
 
   auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, 316, 36));
   bottom->setFrameShape(QFrame::StyledPanel);

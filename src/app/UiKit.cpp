@@ -1,6 +1,8 @@
 #include "app/UiKit.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QEvent>
 #include <QFile>
 #include <QScreen>
@@ -60,6 +62,23 @@ void CentreOverParent(QWidget* dialog) {
   // move() places the frame where Qt knows the frame, else the client area: add what it does not know.
   const QPoint known_frame = dialog->geometry().topLeft() - dialog->pos();
   dialog->move(r.topLeft() + QPoint(frame.left(), frame.top()) - known_frame);
+}
+
+void ChooseEntryByText(QComboBox* list) {
+  QLineEdit* edit = list->lineEdit();
+  if (!edit) return;
+  // No completion into an entry's text: the field shows what was typed, and the choice follows it.
+  list->setCompleter(nullptr);
+  QObject::connect(edit, &QLineEdit::textEdited, list, [list, edit](const QString& text) {
+    const int entry = list->findText(text, Qt::MatchFixedString);
+    if (entry == list->currentIndex()) return;
+    const int cursor = edit->cursorPosition();
+    list->setCurrentIndex(entry);  // sets the field's text, or empties it for no entry
+    if (edit->text() != text) {
+      edit->setText(text);
+      edit->setCursorPosition(cursor);
+    }
+  });
 }
 
 QFont PointFont(const QString& family, int points) { return PixelFont(family, (points * 96 + 36) / 72); }

@@ -328,6 +328,39 @@ class DialogsTest : public QObject {
     }
   }
 
+  // The filter list can be typed in: a text that names an entry chooses it, any other leaves none chosen,
+  // which resizes as "Без фильтра"; the field keeps what was typed.
+  void filterListTyped_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("index");
+    QTest::newRow("unknown text after Lanczos") << 5 << "Lanczos" << -1;
+    QTest::newRow("an entry's text") << -1 << "Mitchell Filter" << 6;
+    QTest::newRow("any letter case") << 0 << "bell filter" << 3;
+    QTest::newRow("no filter by name") << 2 << "Без фильтра" << 7;
+    QTest::newRow("emptied") << 4 << "" << -1;
+  }
+  void filterListTyped() {
+    QFETCH(int, before);
+    QFETCH(QString, typed);
+    QFETCH(int, index);
+    QDialog* d = Dialog("FormFormat");
+    d->show();
+    auto* filter = Child<QComboBox>(d, "RzComboBoxFilter");
+    filter->setCurrentIndex(before);
+    QLineEdit* edit = filter->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    if (typed.isEmpty()) {
+      QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+      Type(edit, typed);
+    }
+    QCOMPARE(filter->currentText(), typed);
+    QCOMPARE(filter->currentIndex(), index);
+    QCOMPARE(gl_->GetOptions().RzComboBoxFilter, index);
+  }
+
   void nameAndSizeDefaults() {
     const Options o = gl_->GetOptions();
     const Options designed;
