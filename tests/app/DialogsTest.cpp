@@ -1,6 +1,9 @@
 // The option dialogs and the notices: key filters, close checks, ranges and labels, answers and links.
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -13,6 +16,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "AppTestKit.h"
@@ -145,39 +149,69 @@ class DialogsTest : public QObject {
     QCOMPARE(prompts.messages, message.isEmpty() ? QStringList() : QStringList{message});
   }
 
-  // Control codes: only backspace passes; Enter, Escape and the clipboard shortcuts are refused.
+  // Control codes: only backspace passes; Enter, Escape and the clipboard's control codes are refused. The
+  // clipboard keys that send no character pass, and what Shift+Insert pastes is judged as if typed.
   void controlKeys_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "2" << false;
-    QTest::newRow("left arrow") << int(Qt::Key_Left) << int(Qt::NoModifier) << "25" << false;
-    QTest::newRow("delete (at the start)") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "5" << false;
-    QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << "" << true;
-    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "" << true;
-    QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << "" << true;
-    QTest::newRow("shift+insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "" << true;
-    QTest::newRow("ctrl+c") << int(Qt::Key_C) << int(Qt::ControlModifier) << "" << true;
-    QTest::newRow("ctrl+x") << int(Qt::Key_X) << int(Qt::ControlModifier) << "" << true;
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "7" << "2" << false;
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << none << "7" << "25" << false;
+    QTest::newRow("delete (at the start)") << int(Qt::Key_Delete) << none << "7" << "5" << false;
+    QTest::newRow("enter") << int(Qt::Key_Return) << none << "7" << "" << true;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << none << "7" << "" << true;
+    QTest::newRow("ctrl+v") << int(Qt::Key_V) << ctrl << "7" << "" << true;
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << ctrl << "7" << "" << true;
+    QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << "7" << "" << true;
+    QTest::newRow("ctrl+insert copies") << int(Qt::Key_Insert) << ctrl << "7" << "25" << false;
+    QTest::newRow("shift+delete cuts") << int(Qt::Key_Delete) << shift << "7" << "" << false;
+    QTest::newRow("shift+insert pastes digits") << int(Qt::Key_Insert) << shift << "7." << "257." << false;
+    QTest::newRow("shift+insert, a letter") << int(Qt::Key_Insert) << shift << "7a" << "" << true;
   }
   void controlKeys() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, clipboard);
     QFETCH(QString, after);
     QFETCH(bool, refused);
     TScriptedPrompts prompts;
-    QGuiApplication::clipboard()->setText(QStringLiteral("777"));
+    QGuiApplication::clipboard()->setText(clipboard);
     QDialog* size = Dialog("FormSize");
     size->show();
     auto* e = Child<QLineEdit>(size, "RzEditPix");
     e->setText(QStringLiteral("25"));
     e->setFocus();
-    if (key == Qt::Key_Delete) e->setCursorPosition(0);
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) e->setCursorPosition(0);
+    if (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier) e->selectAll();
     QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(e->text(), after);
     QCOMPARE(prompts.messages, refused ? QStringList{kDigitsOnly} : QStringList());
     QVERIFY(size->isVisible());  // Escape in the field does not leave the dialog
+  }
+
+  // The edit's menu pastes through the filter too.
+  void menuPasteFiltered() {
+    TScriptedPrompts prompts;
+    QDialog* name = Dialog("FormName");
+    name->show();
+    auto* e = Child<QLineEdit>(name, "RzEditAddWord");
+    for (const QString& pasted : {QStringLiteral("_фото"), QStringLiteral("a b")}) {
+      e->setText(QStringLiteral("ab"));
+      QGuiApplication::clipboard()->setText(pasted);
+      QTimer::singleShot(50, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+          for (QAction* a : menu->actions())
+            if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+      });
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(e, &event);
+    }
+    QCOMPARE(prompts.messages, QStringList{kWordChars});
+    QCOMPARE(e->text(), QString());
   }
 
   // "Закрыть" checks only the chosen rule's fields, on whole texts.
