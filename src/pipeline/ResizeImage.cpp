@@ -2,13 +2,14 @@
 
 #include "pipeline/Batch.h"
 #include "pipeline/TargetSize.h"
+#include "pixel/Filters.h"
 #include "pixel/Resample.h"
 #include "pixel/Sharpen.h"
 
 namespace ravlo {
 
 namespace {
-constexpr int kNoFilter = 7;  // "Без фильтра"
+constexpr int kNoFilter = kFilterCount;  // "Без фильтра", the list's item after the kernels
 }
 
 void TBatch::ResizeImage() {
@@ -29,9 +30,13 @@ void TBatch::ResizeImage() {
       const TBitmap copy = *WorkBitmap;
       SharpenBitmap(copy, *WorkBitmap, alpha);
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Any failure, a bad size text included, only marks the file; the batch driver asks what follows.
     ResizeFailed = true;
+    FailReason = e.what();
+  } catch (...) {
+    ResizeFailed = true;
+    FailReason = "the resize failed";
   }
 }
 

@@ -23,8 +23,8 @@
 #include "AppTestKit.h"
 #include "app/FormFormat.h"
 #include "app/FormWarning.h"
-#include "app/SettingsFolder.h"
 #include "app/StartUp.h"
+#include "platform/SettingsFolder.h"
 
 using namespace ravlo;
 using namespace ravlo::test;

@@ -46,6 +46,33 @@ TEST(ProcessFiles, OneUnloadableFileEndsWithoutAQuestion) {
   EXPECT_FALSE(batch.WorkBitmap);
 }
 
+// The window's message stays the same for every load failure; the reader's reason is kept beside it.
+TEST(ProcessFiles, ALoadFailureKeepsTheReadersReason) {
+  Fixture f;
+  struct Case { std::string file, reason; };
+  const Case cases[] = {
+      {f.Bad("text"), "no format recognises this file"},
+      {(f.dir / "missing.png").string(), "No such file or directory"},
+      {(f.dir / "missing.jpg").string(), "No such file or directory"},
+      {[&] {  // a PPM header that promises two pixels and holds one
+         auto p = f.dir / "short.bmp";
+         test::WriteFile(p, {'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 255, 0, 0});
+         return p.string();
+       }(),
+       "netpbm: pixel data cut short"},
+  };
+  for (const Case& c : cases) {
+    f.host.messages.clear();
+    TBatch batch(f.host);
+    batch.SourceFileName = c.file;
+    batch.SourceExt = ExtensionOf(c.file);
+    batch.LoadSourceImage();
+    EXPECT_TRUE(batch.LoadFailed) << c.file;
+    EXPECT_EQ(batch.FailReason, c.reason) << c.file;
+    EXPECT_EQ(f.host.messages, std::vector<std::string>{"Невозможно загрузить файл " + c.file + "!"});
+  }
+}
+
 TEST(ProcessFiles, TheLoadQuestionDecidesWhetherTheBatchGoesOn) {
   for (bool yes : {true, false}) {
     Fixture f;
@@ -59,6 +86,29 @@ TEST(ProcessFiles, TheLoadQuestionDecidesWhetherTheBatchGoesOn) {
     std::vector<int> want = yes ? std::vector<int>{33, 0, 66, 0, 100, 0} : std::vector<int>{33, 0, 66, 0};
     EXPECT_EQ(f.host.progress, want);
     EXPECT_EQ(batch.SourceFileName, yes ? f.host.files[2] : f.host.files[1]);
+  }
+}
+
+// The host learns what became of each file, before the question that follows a failed one.
+TEST(ProcessFiles, EachFilesOutcomeIsTold) {
+  Fixture f;
+  f.host.options.RzAddTrumb = false;
+  f.host.options.RzNoChName = true;
+  f.host.files = {f.Good("a"), f.Bad("b"), f.Good("c")};
+  test::WriteFile(f.dir / "out" / "c.jpg", {1});  // kept: the overwrite question is answered No
+  f.host.yes_no_answers = {true};
+  TBatch batch(f.host);
+  batch.ProcessFiles();
+  using O = FileOutcome;
+  ASSERT_EQ(f.host.done.size(), 3u);
+  EXPECT_EQ(f.host.started, (std::vector<size_t>{0, 1, 2}));
+  const std::pair<O, std::string> want[] = {{O::Written, f.host.destination + "/a.jpg"},
+                                            {O::LoadFailed, "no format recognises this file"},
+                                            {O::Kept, f.host.destination + "/c.jpg"}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(f.host.done[i].index, i);
+    EXPECT_EQ(f.host.done[i].outcome, want[i].first) << i;
+    EXPECT_EQ(f.host.done[i].detail, want[i].second) << i;
   }
 }
 
