@@ -1,19 +1,40 @@
 // The failures that end a batch: no step handles them, so they leave ProcessFiles and reach the front end.
 #pragma once
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace ravlo {
+
+// What failed, for front ends that tell it in their own words (the message is English, for scripts).
+enum class BatchFailure {
+  Other,
+  NotANumber,     // a number field's text (Text) is no integer
+  WriteFailed,    // the output file (Path) could not be written; Errno is the system's reason
+  EncodeFailed,   // the writer could not make the output file (Path)
+  NothingLoaded,  // no picture was loaded to write into Path
+};
 
 // A failure that no step handles (a write error, a non-numeric number field): it ends the batch.
 class BatchError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  BatchError(const std::string& message, BatchFailure kind, std::string path = {}, int error_number = 0)
+      : std::runtime_error(message), Kind(kind), Path(std::move(path)), Errno(error_number) {}
+
+  BatchFailure Kind = BatchFailure::Other;
+  std::string Path;
+  int Errno = 0;
+  std::string Text;
 };
 
 // The strict integer conversion of a number field failed.
 class ConversionError : public BatchError {
  public:
-  using BatchError::BatchError;
+  explicit ConversionError(const std::string& text)
+      : BatchError("'" + text + "' is not a valid integer value", BatchFailure::NotANumber) {
+    Text = text;
+  }
 };
 
 }  // namespace ravlo

@@ -23,20 +23,21 @@ void TBatch::SaveResult() {
     }
     // An empty working image (a file whose extension no reader takes) is no picture: some writers would
     // make a file that no program opens, so it fails like any other write, in every format.
-    if (WorkBitmap->Empty()) throw BatchError("cannot write " + path + ": nothing was loaded from " + SourceFileName);
+    if (WorkBitmap->Empty()) throw BatchError("cannot write " + path + ": nothing was loaded from " + SourceFileName,
+                                            BatchFailure::NothingLoaded, path);
     FileBytes bytes;
     try {
       bytes = encode();
     } catch (const WriterRefusal& refusal) {
       if (format.tells_refusals) throw;
-      throw BatchError("cannot write " + path + ": " + refusal.what());
+      throw BatchError("cannot write " + path + ": " + refusal.what(), BatchFailure::EncodeFailed, path);
     } catch (const std::exception& e) {
-      throw BatchError("cannot write " + path + ": " + e.what());
+      throw BatchError("cannot write " + path + ": " + e.what(), BatchFailure::EncodeFailed, path);
     }
     try {
       WriteFileSafely(path, bytes);
     } catch (const FileWriteError& e) {
-      throw BatchError(e.what());
+      throw BatchError(e.what(), BatchFailure::WriteFailed, e.Path, e.Errno);
     }
     LastWrittenFile = path;
   };
