@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "app/ControlBinder.h"
+#include "app/PageControl.h"
 #include "app/UiKit.h"
 
 namespace ravlo {
@@ -42,9 +43,11 @@ QRadioButton* Radio(QWidget* page, QButtonGroup* group, const char* name, const 
   return b;
 }
 
-QComboBox* List(QWidget* page, const char* name, int x, int y, const QString& caption, const QStringList& entries) {
-  Place<QLabel>(page, nullptr, QRect(8, y + 3, x - 8, 14), caption);
-  auto* c = Place<QComboBox>(page, name, QRect(x, y, 310 - x, 21));
+// A list with its caption; the field is wide enough for the longest entry.
+QComboBox* List(QWidget* page, const char* name, const QRect& caption_at, const QRect& field_at, const QString& caption,
+                const QStringList& entries) {
+  Place<QLabel>(page, nullptr, caption_at, caption);
+  auto* c = Place<QComboBox>(page, name, field_at);
   c->addItems(entries);
   return c;
 }
@@ -63,8 +66,7 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   SetUpFixedDialog(this, QStringLiteral("Формат файла"), 318, 250, CaptionButtons::None);
   setFont(ArialFont());
 
-  RzPageControl1 = Place<QTabWidget>(this, "RzPageControl1", QRect(1, 1, 316, 120));
-  RzPageControl1->setUsesScrollButtons(true);
+  RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, 316, 120));
 
   // JPG
   auto* jpg = new QWidget;
@@ -121,13 +123,16 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   // GIF
   auto* gif = new QWidget;
   gif->setObjectName(QStringLiteral("TabSheetGIF"));
-  RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", 140, 6, QStringLiteral("Сглаживание переходов"),
+  RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", QRect(8, 7, 128, 14), QRect(140, 3, 164, 22),
+                             QStringLiteral("Сглаживание переходов"),
                              {QStringLiteral("Floyd Steinberg"), QStringLiteral("Stucki"), QStringLiteral("Sierra"),
                               QStringLiteral("Jarvis, Judice & Ninke"), QStringLiteral("Stevenson & Arche"),
                               QStringLiteral("Burkes"), QStringLiteral("Nearest")});
-  RzComboBoxGIFCompr = List(gif, "RzComboBoxGIFCompr", 140, 34, QStringLiteral("Способ сжатия"),
-                            {QStringLiteral("LZW"), QStringLiteral("RLE")});
-  RzComboBoxGIFReduction = List(gif, "RzComboBoxGIFReduction", 74, 62, QStringLiteral("Тип палитры"),
+  RzComboBoxGIFCompr = List(gif, "RzComboBoxGIFCompr", QRect(8, 32, 128, 14), QRect(140, 28, 164, 22),
+                            QStringLiteral("Способ сжатия"), {QStringLiteral("LZW"), QStringLiteral("RLE")});
+  // The palette list takes the page's width: its longest entry needs it.
+  RzComboBoxGIFReduction = List(gif, "RzComboBoxGIFReduction", QRect(8, 53, 200, 14), QRect(8, 67, 296, 22),
+                                QStringLiteral("Тип палитры"),
                                 {QStringLiteral("Системная Windows (20 цветов)"),
                                  QStringLiteral("Полутоновая Windows (256 цветов)"),
                                  QStringLiteral("Серая Windows (4 цвета)"), QStringLiteral("Чёрно-Белая"),
@@ -156,6 +161,7 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
                               QStringLiteral("Hermite Filter"), QStringLiteral("Bell Filter"),
                               QStringLiteral("B-Spline Filter"), QStringLiteral("Lanczos 3 Filter"),
                               QStringLiteral("Mitchell Filter"), QString::fromUtf8(kNoFilter)});
+  ChooseEntryByText(RzComboBoxFilter);
 
   auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, 316, 36));
   bottom->setFrameShape(QFrame::StyledPanel);

@@ -20,6 +20,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ControlBinder.h"
+#include "app/FailureText.h"
 #include "app/FormAbaut.h"
 #include "app/FormFormat.h"
 #include "app/FormLogotip.h"
@@ -49,8 +50,6 @@ QString FolderOf(const QString& file_name) {
   if (file_name.isEmpty()) return QString();
   return FromPath(std::filesystem::path(ToPath(file_name)).parent_path().string());
 }
-
-QString AsText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
 
@@ -403,7 +402,7 @@ void TFormGl::RzGoClick() {
   try {
     batch_.ProcessFiles();
   } catch (const std::exception& e) {
-    failure = AsText(e);
+    failure = FailureText(e);
   } catch (...) {
     failure = QStringLiteral("неизвестная ошибка");
   }

@@ -1,8 +1,15 @@
 #include "app/KeyFilter.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <memory>
 
 #include "app/Prompts.h"
 #include "platform/Cp1251.h"
@@ -30,13 +37,39 @@ class TKeyFilter final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != edit_) return false;
     std::vector<std::optional<uint8_t>> codes;
-    if (event->type() == QEvent::KeyPress) {
-      codes = TypedCodes(*static_cast<QKeyEvent*>(event));
-    } else if (event->type() == QEvent::InputMethod) {
-      AppendCodes(static_cast<QInputMethodEvent*>(event)->commitString(), codes);
-    } else {
-      return false;
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        codes = TypedCodes(*key);
+        // Shift+Insert pastes without typing a character: the pasted text is judged as if typed.
+        if (codes.empty() && key->matches(QKeySequence::Paste)) AppendCodes(ClipboardText(QClipboard::Clipboard), codes);
+        break;
+      }
+      case QEvent::InputMethod:
+        AppendCodes(static_cast<QInputMethodEvent*>(event)->commitString(), codes);
+        break;
+      case QEvent::MouseButtonRelease:  // the middle button pastes the selection
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton) return false;
+        AppendCodes(ClipboardText(QClipboard::Selection), codes);
+        break;
+      case QEvent::ContextMenu:
+        ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+      default:
+        return false;
     }
+    return Refuses(codes);
+  }
+
+ private:
+  static QString ClipboardText(QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return QString();
+    return clipboard->text(mode);
+  }
+
+  // Refuses the codes when any is not accepted: the field's message, then its whole text erased.
+  bool Refuses(const std::vector<std::optional<uint8_t>>& codes) {
     for (const std::optional<uint8_t>& code : codes) {
       if (!code || !KeyAccepted(field_, *code)) {
         Prompts().Message(edit_->window(), KeyRefusedMessage(field_));
@@ -47,7 +80,24 @@ class TKeyFilter final : public QObject {
     return false;
   }
 
- private:
+  // The edit's own menu, whose "Paste" judges the clipboard's text first.
+  void ShowContextMenu(const QPoint& at) {
+    std::unique_ptr<QMenu> menu(edit_->createStandardContextMenu());
+    for (QAction* paste : menu->actions()) {
+      // The entry as the edit names it ("&Paste" and its shortcut, in the installed translation).
+      if (paste->objectName() != QLatin1String("edit-paste") &&
+          paste->text().section(QLatin1Char('\t'), 0, 0) != QLineEdit::tr("&Paste"))
+        continue;
+      QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+      connect(paste, &QAction::triggered, edit_, [this] {
+        std::vector<std::optional<uint8_t>> codes;
+        AppendCodes(ClipboardText(QClipboard::Clipboard), codes);
+        if (!Refuses(codes)) edit_->paste();
+      });
+    }
+    menu->exec(at);
+  }
+
   QLineEdit* edit_;
   KeyField field_;
 };
@@ -86,9 +136,8 @@ QString KeyRefusedMessage(KeyField field) {
 }
 
 std::vector<std::optional<uint8_t>> TypedCodes(const QKeyEvent& e) {
-  if (e.matches(QKeySequence::Paste)) return {22};
-  if (e.matches(QKeySequence::Copy)) return {3};
-  if (e.matches(QKeySequence::Cut)) return {24};
+  // Ctrl+C, Ctrl+V and Ctrl+X send their control codes below; Ctrl+Insert, Shift+Insert and Shift+Delete
+  // copy, paste and cut without sending a character.
   const int key = e.key();
   const Qt::KeyboardModifiers mods = e.modifiers();
   if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
@@ -106,6 +155,7 @@ std::vector<std::optional<uint8_t>> TypedCodes(const QKeyEvent& e) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:  // moves the focus
     case Qt::Key_Delete:   // edits without typing a character
+    case Qt::Key_Insert:
       return {};
     default:
       break;

@@ -1,6 +1,7 @@
 // The key filters of the name and size dialogs' edits. Every typed character is judged as the Windows-1251
 // byte it is (control codes included) before the edit takes it; a refused character is dropped, the field's
-// message is shown and the edit's whole text is erased.
+// message is shown and the edit's whole text is erased. Pasted text (Shift+Insert, the edit's menu, the middle
+// button) is judged the same way, character by character.
 #pragma once
 #include <QObject>
 #include <QString>
@@ -26,9 +27,10 @@ bool KeyAccepted(KeyField field, uint8_t byte);
 // The message shown for a refused character.
 QString KeyRefusedMessage(KeyField field);
 
-// What a key press types, as the Windows-1251 codes an edit would receive: the shortcuts of copy, cut and
-// paste and Ctrl with a letter give their control codes, Enter 13, Escape 27, backspace 8. Empty when the key
-// types nothing (arrows, Delete, Home, Tab, ...). A character outside the code page gives nullopt.
+// What a key press types, as the Windows-1251 codes an edit would receive: Ctrl with a letter gives its
+// control code (Ctrl+V 22, Ctrl+C 3, Ctrl+X 24), Enter 13, Escape 27, backspace 8. Empty when the key types
+// nothing (arrows, Delete, Home, Tab, Ctrl+Insert, Shift+Insert, Shift+Delete, ...). A character outside the
+// code page gives nullopt.
 std::vector<std::optional<uint8_t>> TypedCodes(const QKeyEvent& event);
 
 // Installs the filter of the given kind on an edit (owned by the edit).

@@ -5,8 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -32,6 +36,22 @@ QString AnyCasePattern(const QString& mask) {
     }
   }
   return out;
+}
+
+// The first opening's size of a chooser: places 150 and files 640 pixels wide (name, size, type and date
+// whole at the windows' font), 520 high; the preview pane comes on top.
+const int kPlacesWidth = 150;
+const int kFilesWidth = 640;
+const int kChooserHeight = 520;
+
+// The file list's columns: the name takes what the size, the type and the date leave, and those show whole.
+void FitColumns(QFileDialog& dialog) {
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  QHeaderView* header = tree->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 QString StartFolder(const QString& file_name, const QString& initial_dir) {
@@ -114,6 +134,25 @@ void TPicturePreview::ShowFile(const QString& path) {
   picture_->setPixmap(QPixmap::fromImage(shown));
 }
 
+void TChooserLook::Apply(QFileDialog& dialog, int extra_width) const {
+  FitColumns(dialog);
+  auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+  if (Size.isValid()) {
+    dialog.resize(Size);
+    if (splitter && !Splitter.isEmpty()) splitter->restoreState(Splitter);
+    return;
+  }
+  QSize size(kPlacesWidth + kFilesWidth + extra_width, kChooserHeight);
+  if (QScreen* screen = dialog.screen()) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  dialog.resize(size);
+  if (splitter && splitter->count() == 2) splitter->setSizes({kPlacesWidth, size.width() - kPlacesWidth});
+}
+
+void TChooserLook::Keep(const QFileDialog& dialog) {
+  Size = dialog.size();
+  if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) Splitter = splitter->saveState();
+}
+
 bool TOpenPictureDialog::Execute(QWidget* parent) {
   QFileDialog dialog(parent, Title);
   dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
@@ -123,12 +162,16 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
   dialog.setFileMode(multi_select_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog.setNameFilters(QtNameFilters(Filter));
   dialog.setDirectory(StartFolder(FileName, InitialDir));
+  int preview_width = 0;
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     auto* preview = new TPicturePreview(&dialog);
     grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    preview_width = preview->sizeHint().width() + grid->horizontalSpacing();
   }
+  look_.Apply(dialog, preview_width);
   const bool chosen = dialog.exec() == QDialog::Accepted;
+  look_.Keep(dialog);
   Files.clear();
   if (chosen) {
     Files = dialog.selectedFiles();
@@ -144,7 +187,10 @@ bool TSelectFolderDialog::Execute(QWidget* parent) {
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setDirectory(StartFolder(QString(), SelectedPathName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  look_.Apply(dialog, 0);
+  const bool chosen = dialog.exec() == QDialog::Accepted;
+  look_.Keep(dialog);
+  if (!chosen || dialog.selectedFiles().isEmpty()) return false;
   SelectedPathName = QDir::toNativeSeparators(dialog.selectedFiles().first());
   return true;
 }

@@ -1,11 +1,14 @@
 // The file choosers of the main window: the picture open dialog (multi-select, with a preview pane) and the
 // folder chooser. Both are Qt's own dialogs; they keep their results between runs as the windows read them.
 #pragma once
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class QFileDialog;
 class QLabel;
 
 namespace ravlo {
@@ -29,6 +32,18 @@ class TPicturePreview : public QWidget {
   QLabel* size_;
 };
 
+// What a chooser looked like when it was last left: its size and the split between the places and the files.
+// Kept for the session, so that each chooser opens again as the user left it.
+struct TChooserLook {
+  QSize Size;
+  QByteArray Splitter;
+
+  // Opens the dialog at the kept look, or at the first opening's size that shows the file list's columns
+  // (name, size, type, date) whole beside the extra width asked for (the preview pane).
+  void Apply(QFileDialog& dialog, int extra_width) const;
+  void Keep(const QFileDialog& dialog);
+};
+
 class TOpenPictureDialog {
  public:
   TOpenPictureDialog(QString filter, bool multi_select) : Filter(std::move(filter)), multi_select_(multi_select) {}
@@ -44,6 +59,7 @@ class TOpenPictureDialog {
 
  private:
   bool multi_select_;
+  TChooserLook look_;
 };
 
 class TSelectFolderDialog {
@@ -51,6 +67,9 @@ class TSelectFolderDialog {
   QString SelectedPathName;  // kept when the chooser is cancelled
 
   bool Execute(QWidget* parent);
+
+ private:
+  TChooserLook look_;
 };
 
 }  // namespace ravlo

@@ -14,6 +14,7 @@
 #include "app/FormPreview.h"
 #include "app/FormSize.h"
 #include "app/FormWarning.h"
+#include "app/UiKit.h"
 
 namespace ravlo {
 
@@ -21,6 +22,8 @@ void SetRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale:
 
 void SetUpApplication(QApplication& app) {
   QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+  // One face and size for every window: menus, message boxes and the file choosers take the windows' font.
+  QApplication::setFont(ArialFont());
   auto* qt_texts = new QTranslator(&app);
   if (qt_texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -11,7 +11,8 @@ class TFormGl;
 
 // The locale of the whole program; set before anything else.
 void SetRussianLocale();
-// The application title and Qt's own Russian texts (message box buttons, file dialogs) where installed.
+// The application title, the windows' font for every window, and Qt's own Russian texts (message box
+// buttons, file dialogs) where installed.
 void SetUpApplication(QApplication& app);
 // Creates the main window and then, in order, FormFormat, FormName, FormSize, FormAbaut, FormLogotip,
 // FormWarning, FormWarningLog and FormPreview (hidden; owned by the main window).

@@ -1,7 +1,13 @@
 #include "app/UiKit.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QEvent>
 #include <QFile>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 namespace ravlo {
 
@@ -18,7 +24,62 @@ void SubstituteWindowsFonts() {
   (void)done;
 }
 
+// Centres a dialog over its main window each time it is shown, from the first showing on: the dialog's frame
+// is not known before it is first shown, so the main window's frame (the same window manager's) stands in.
+class TCentreOverParent final : public QObject {
+ public:
+  explicit TCentreOverParent(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == dialog_ && event->type() == QEvent::Show && !event->spontaneous()) CentreOverParent(dialog_);
+    return false;
+  }
+
+ private:
+  QDialog* dialog_;
+};
+
+QMargins FrameMargins(const QWidget* w) {
+  const QWindow* handle = w->windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
+}
+
 }  // namespace
+
+void CentreOverParent(QWidget* dialog) {
+  const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+  if (!owner || !owner->isVisible()) return;  // the window system's own placement
+  QMargins frame = FrameMargins(dialog);
+  if (frame.isNull()) frame = FrameMargins(owner);
+  QRect r(QPoint(0, 0), dialog->size().grownBy(frame));
+  r.moveCenter(owner->frameGeometry().center());
+  if (const QScreen* screen = owner->screen()) {
+    const QRect room = screen->availableGeometry();
+    r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
+    r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
+  }
+  // move() places the frame where Qt knows the frame, else the client area: add what it does not know.
+  const QPoint known_frame = dialog->geometry().topLeft() - dialog->pos();
+  dialog->move(r.topLeft() + QPoint(frame.left(), frame.top()) - known_frame);
+}
+
+void ChooseEntryByText(QComboBox* list) {
+  QLineEdit* edit = list->lineEdit();
+  if (!edit) return;
+  // No completion into an entry's text: the field shows what was typed, and the choice follows it.
+  list->setCompleter(nullptr);
+  QObject::connect(edit, &QLineEdit::textEdited, list, [list, edit](const QString& text) {
+    const int entry = list->findText(text, Qt::MatchFixedString);
+    if (entry == list->currentIndex()) return;
+    const int cursor = edit->cursorPosition();
+    list->setCurrentIndex(entry);  // sets the field's text, or empties it for no entry
+    if (edit->text() != text) {
+      edit->setText(text);
+      edit->setCursorPosition(cursor);
+    }
+  });
+}
 
 QFont PointFont(const QString& family, int points) { return PixelFont(family, (points * 96 + 36) / 72); }
 
@@ -41,6 +102,7 @@ void SetUpFixedDialog(QDialog* dialog, const QString& caption, int width, int he
   dialog->setWindowTitle(caption);
   dialog->setFixedSize(width, height);
   dialog->setModal(true);
+  dialog->installEventFilter(new TCentreOverParent(dialog));
 }
 
 std::string ToUtf8(const QString& s) { return s.toStdString(); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+class QComboBox;
 class QDialog;
 
 namespace ravlo {
@@ -22,8 +23,16 @@ QFont ArialFont();
 QFont SansSerifFont();
 
 enum class CaptionButtons { None, CloseOnly };
-// A dialog of fixed client size with the given caption and caption buttons.
+// A dialog of fixed client size with the given caption and caption buttons, centred over its main window
+// whenever it is shown.
 void SetUpFixedDialog(QDialog* dialog, const QString& caption, int width, int height, CaptionButtons buttons);
+
+// Moves a window, frame included, to the centre of its parent's window (kept on the parent's screen).
+void CentreOverParent(QWidget* dialog);
+
+// A list that can be typed in: its chosen entry follows the typed text. A text that names an entry (in any
+// letter case) chooses it; any other text leaves no entry chosen (index -1). The text stays as typed.
+void ChooseEntryByText(QComboBox* list);
 
 // Creates a control as a child of parent, names it (objectName) and places it.
 template <class W, class... Args>

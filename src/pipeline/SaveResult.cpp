@@ -26,7 +26,8 @@ void TBatch::SaveResult() {
                                   ? "nothing was loaded from " + SourceFileName
                                   : "the new size of " + SourceFileName + " is " + std::to_string(WorkBitmap->Width()) +
                                         " x " + std::to_string(WorkBitmap->Height()) + " pixels";
-      throw BatchError("cannot write " + path + ": " + why);
+      throw BatchError("cannot write " + path + ": " + why,
+                       host_.GetOptions().RzNoChSize ? BatchFailure::NothingLoaded : BatchFailure::EmptyResize, path);
     }
     if (!MayWriteOutput(host_, path)) {
       KeptFile = path;
@@ -37,14 +38,14 @@ void TBatch::SaveResult() {
       bytes = encode();
     } catch (const WriterRefusal& refusal) {
       if (format.tells_refusals) throw;
-      throw BatchError("cannot write " + path + ": " + refusal.what());
+      throw BatchError("cannot write " + path + ": " + refusal.what(), BatchFailure::EncodeFailed, path);
     } catch (const std::exception& e) {
-      throw BatchError("cannot write " + path + ": " + e.what());
+      throw BatchError("cannot write " + path + ": " + e.what(), BatchFailure::EncodeFailed, path);
     }
     try {
       WriteFileSafely(path, bytes);
     } catch (const FileWriteError& e) {
-      throw BatchError(e.what());
+      throw BatchError(e.what(), BatchFailure::WriteFailed, e.Path, e.Errno);
     }
     LastWrittenFile = path;
   };

@@ -18,9 +18,7 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-[[noreturn]] void Fail(const std::string& path, int err) {
-  throw FileWriteError("cannot write " + path + ": " + std::strerror(err));
-}
+[[noreturn]] void Fail(const std::string& path, int err) { throw FileWriteError(path, err); }
 
 // A new, empty temporary file in folder, created exclusively (so never an existing file) with the usual
 // permissions of a new file.
@@ -39,6 +37,9 @@ int CreateTemporary(const std::string& folder, std::string& temp_path) {
 }
 
 }  // namespace
+
+FileWriteError::FileWriteError(const std::string& path, int error_number)
+    : std::runtime_error("cannot write " + path + ": " + std::strerror(error_number)), Path(path), Errno(error_number) {}
 
 void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
   const std::string folder = FolderOf(path);

@@ -9,10 +9,13 @@
 
 namespace ravlo {
 
-// A file could not be written; the message names the file and the reason.
+// A file could not be written; the message names the file and the reason. The path and the system's error
+// number stay for front ends that tell the reason in their own words.
 class FileWriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  FileWriteError(const std::string& path, int error_number);
+  std::string Path;
+  int Errno = 0;
 };
 
 // Writes bytes to path as described above. Throws FileWriteError.

@@ -5,6 +5,8 @@
 // asks whether to go on after every file of a multi-file run, and the scripted answers steer it.
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -210,7 +212,32 @@ class BatchTest : public QObject {
     const QString last = prompts.messages.last();
     QVERIFY2(last.startsWith(QStringLiteral("Обработка прервана")), qPrintable(last));
     QVERIFY2(where.isEmpty() ? !last.contains(dir_->path()) : last.contains(dir_->filePath(where)), qPrintable(last));
-    QVERIFY2(last.contains(QStringLiteral("'%1'").arg(filesSeen ? step : start)), qPrintable(last));
+    QVERIFY2(last.endsWith(QStringLiteral("«%1» не является целым числом").arg(filesSeen ? step : start)), qPrintable(last));
+    ExpectIdleWindow();
+  }
+
+  // A write into a folder removed since it was chosen ends the batch; the window says why in Russian, with
+  // the system's reason.
+  void writeIntoRemovedFolder() {
+    TScriptedPrompts prompts;
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString source = dir_->filePath(QStringLiteral("picture.png"));
+    QVERIFY(picture.save(source));
+    const QString gone = dir_->filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkdir(gone));
+    gl_->OpenPictureDialog1.Files = {source};
+    gl_->OpenPictureDialog1.FileName = source;
+    Child<QLineEdit>(gl_.get(), "RzEditOut")->setText(gone);
+    gl_->RzSelectFolderDialogPol.SelectedPathName = gone;
+    QVERIFY(QDir(gone).removeRecursively());
+    Button("RzGo")->click();
+    QCOMPARE(prompts.messages.size(), 1);
+    const QString shown = prompts.messages.first();
+    QVERIFY2(shown.startsWith(QStringLiteral("Обработка прервана на файле ") + source + QStringLiteral(":\nне удалось записать файл ") +
+                              gone + QLatin1Char('/')),
+             qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral(": нет такой папки")), qPrintable(shown));
     ExpectIdleWindow();
   }
 

@@ -1,5 +1,9 @@
 // The option dialogs and the notices: key filters, close checks, ranges and labels, answers and links.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -8,8 +12,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "AppTestKit.h"
@@ -92,6 +99,24 @@ class DialogsTest : public QObject {
     QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
   }
 
+  // Every dialog opens centred over the main window, the first time as later, also after the main window moved.
+  void centredOverMainWindow() {
+    gl_->move(40, 30);
+    gl_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gl_.get()));
+    for (const char* name : {"FormFormat", "FormName", "FormSize", "FormAbaut", "FormWarning", "FormWarningLog"}) {
+      QDialog* d = Dialog(name);
+      for (const QPoint at : {QPoint(40, 30), QPoint(40, 30), QPoint(300, 200)}) {
+        gl_->move(at);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const QPoint off = d->frameGeometry().center() - gl_->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 1, qPrintable(QStringLiteral("%1 off by %2, %3").arg(name).arg(off.x()).arg(off.y())));
+        d->hide();
+      }
+    }
+  }
+
   // Typing into the number and word fields: accepted characters land; a refused one shows the field's
   // message and erases the whole text.
   void keyFilters_data() {
@@ -135,39 +160,69 @@ class DialogsTest : public QObject {
     QCOMPARE(prompts.messages, message.isEmpty() ? QStringList() : QStringList{message});
   }
 
-  // Control codes: only backspace passes; Enter, Escape and the clipboard shortcuts are refused.
+  // Control codes: only backspace passes; Enter, Escape and the clipboard's control codes are refused. The
+  // clipboard keys that send no character pass, and what Shift+Insert pastes is judged as if typed.
   void controlKeys_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "2" << false;
-    QTest::newRow("left arrow") << int(Qt::Key_Left) << int(Qt::NoModifier) << "25" << false;
-    QTest::newRow("delete (at the start)") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "5" << false;
-    QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << "" << true;
-    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "" << true;
-    QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << "" << true;
-    QTest::newRow("shift+insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "" << true;
-    QTest::newRow("ctrl+c") << int(Qt::Key_C) << int(Qt::ControlModifier) << "" << true;
-    QTest::newRow("ctrl+x") << int(Qt::Key_X) << int(Qt::ControlModifier) << "" << true;
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "7" << "2" << false;
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << none << "7" << "25" << false;
+    QTest::newRow("delete (at the start)") << int(Qt::Key_Delete) << none << "7" << "5" << false;
+    QTest::newRow("enter") << int(Qt::Key_Return) << none << "7" << "" << true;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << none << "7" << "" << true;
+    QTest::newRow("ctrl+v") << int(Qt::Key_V) << ctrl << "7" << "" << true;
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << ctrl << "7" << "" << true;
+    QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << "7" << "" << true;
+    QTest::newRow("ctrl+insert copies") << int(Qt::Key_Insert) << ctrl << "7" << "25" << false;
+    QTest::newRow("shift+delete cuts") << int(Qt::Key_Delete) << shift << "7" << "" << false;
+    QTest::newRow("shift+insert pastes digits") << int(Qt::Key_Insert) << shift << "7." << "257." << false;
+    QTest::newRow("shift+insert, a letter") << int(Qt::Key_Insert) << shift << "7a" << "" << true;
   }
   void controlKeys() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, clipboard);
     QFETCH(QString, after);
     QFETCH(bool, refused);
     TScriptedPrompts prompts;
-    QGuiApplication::clipboard()->setText(QStringLiteral("777"));
+    QGuiApplication::clipboard()->setText(clipboard);
     QDialog* size = Dialog("FormSize");
     size->show();
     auto* e = Child<QLineEdit>(size, "RzEditPix");
     e->setText(QStringLiteral("25"));
     e->setFocus();
-    if (key == Qt::Key_Delete) e->setCursorPosition(0);
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) e->setCursorPosition(0);
+    if (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier) e->selectAll();
     QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(e->text(), after);
     QCOMPARE(prompts.messages, refused ? QStringList{kDigitsOnly} : QStringList());
     QVERIFY(size->isVisible());  // Escape in the field does not leave the dialog
+  }
+
+  // The edit's menu pastes through the filter too.
+  void menuPasteFiltered() {
+    TScriptedPrompts prompts;
+    QDialog* name = Dialog("FormName");
+    name->show();
+    auto* e = Child<QLineEdit>(name, "RzEditAddWord");
+    for (const QString& pasted : {QStringLiteral("_фото"), QStringLiteral("a b")}) {
+      e->setText(QStringLiteral("ab"));
+      QGuiApplication::clipboard()->setText(pasted);
+      QTimer::singleShot(50, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+          for (QAction* a : menu->actions())
+            if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+      });
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(e, &event);
+    }
+    QCOMPARE(prompts.messages, QStringList{kWordChars});
+    QCOMPARE(e->text(), QString());
   }
 
   // "Закрыть" checks only the chosen rule's fields, on whole texts.
@@ -241,6 +296,17 @@ class DialogsTest : public QObject {
     QCOMPARE(tabs, (QStringList{"JPG", "BMP", "PNG", "TGA", "ICO", "GIF", "PCX", "TIF", "EMF", "JPEG2000"}));
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(pages->size(), QSize(316, 120));
+    // Every page's tab in view at the dialog's fixed size, caption whole, no scroll arrows.
+    d->show();
+    QTabBar* bar = pages->tabBar();
+    QVERIFY(pages->rect().contains(bar->geometry()));
+    for (int i = 0; i < bar->count(); ++i) {
+      const QRect tab = bar->tabRect(i);
+      QVERIFY2(bar->rect().contains(tab), qPrintable(bar->tabText(i)));
+      QVERIFY(tab.width() >= bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 6);
+    }
+    for (QWidget* arrow : bar->findChildren<QToolButton*>()) QVERIFY(!arrow->isVisible());
+    d->hide();
 
     // Sliders: ranges and the labels that follow them.
     struct Slider { const char* slider; const char* label; int min, max, start; int offset; };
@@ -288,6 +354,56 @@ class DialogsTest : public QObject {
     QTest::keyClick(d, Qt::Key_Escape);
     QVERIFY(!d->isVisible());
     QVERIFY(prompts.messages.isEmpty());
+  }
+
+  // Every list shows its longest entry whole, in the field and in the drop-down.
+  void listsShowEntriesWhole() {
+    QDialog* d = Dialog("FormFormat");
+    d->show();
+    for (QComboBox* c : d->findChildren<QComboBox*>()) {
+      QVERIFY2(c->width() >= c->sizeHint().width(), qPrintable(c->objectName()));
+      c->showPopup();
+      QAbstractItemView* view = c->view();
+      for (int i = 0; i < c->count(); ++i) {
+        const int text = view->fontMetrics().horizontalAdvance(c->itemText(i)) + 8;
+        const int needed = std::max(text, view->sizeHintForIndex(c->model()->index(i, 0)).width());
+        QVERIFY2(view->viewport()->width() >= needed, qPrintable(c->itemText(i)));
+      }
+      c->hidePopup();
+    }
+  }
+
+  // The filter list can be typed in: a text that names an entry chooses it, any other leaves none chosen,
+  // which resizes as "Без фильтра"; the field keeps what was typed.
+  void filterListTyped_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("index");
+    QTest::newRow("unknown text after Lanczos") << 5 << "Lanczos" << -1;
+    QTest::newRow("an entry's text") << -1 << "Mitchell Filter" << 6;
+    QTest::newRow("any letter case") << 0 << "bell filter" << 3;
+    QTest::newRow("no filter by name") << 2 << "Без фильтра" << 7;
+    QTest::newRow("emptied") << 4 << "" << -1;
+  }
+  void filterListTyped() {
+    QFETCH(int, before);
+    QFETCH(QString, typed);
+    QFETCH(int, index);
+    QDialog* d = Dialog("FormFormat");
+    d->show();
+    auto* filter = Child<QComboBox>(d, "RzComboBoxFilter");
+    filter->setCurrentIndex(before);
+    QLineEdit* edit = filter->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    if (typed.isEmpty()) {
+      QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+      Type(edit, typed);
+    }
+    QCOMPARE(filter->currentText(), typed);
+    QCOMPARE(filter->currentIndex(), index);
+    QCOMPARE(gl_->GetOptions().RzComboBoxFilter, index);
   }
 
   // Every control of the windows that have their widgets is bound to a widget of its kind (a misspelt name

@@ -7,18 +7,23 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 #include "AppTestKit.h"
 #include "app/FormFormat.h"
 #include "app/FormWarning.h"
+#include "app/StartUp.h"
 #include "platform/SettingsFolder.h"
 
 using namespace ravlo;
@@ -66,7 +71,10 @@ class MainWindowTest : public QObject {
   std::unique_ptr<TFormGl> gl_;
 
  private slots:
-  void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    SetUpApplication(*qApp);  // as the program starts
+  }
   void init() { gl_ = MakeWindows(); }
   void cleanup() { gl_.reset(); }
 
@@ -204,6 +212,49 @@ class MainWindowTest : public QObject {
                                   "Файлы JPEG2000"}));
   }
 
+  // The choosers open wide enough for the list's name, size, type and date beside the preview pane, and
+  // open again at the size and split the user left them with.
+  void choosersSizeAndSplit() {
+    QTemporaryDir dir;
+    WriteFile(dir, "a-picture-with-a-longer-name-01.jpg", QByteArray(921000, 'x'));  // "899.41 KiB"
+    WriteFile(dir, "b.png");
+    gl_->OpenPictureDialog1.InitialDir = dir.path();
+    QStringList cut;
+    bool scrolls = true, beside = false;
+    QSize left_at;
+    QList<int> split, reopened_split;
+    QSize reopened;
+    auto first = OnNextModal([&](QWidget* w) {
+      auto* tree = Child<QTreeView>(w, "treeView");
+      QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 2);
+      QTest::qWait(100);  // the columns follow their contents
+      const QAbstractItemView* view = tree;
+      for (int c = 0; c < 4; ++c)
+        if (tree->columnWidth(c) < view->sizeHintForColumn(c)) cut << tree->model()->headerData(c, Qt::Horizontal).toString();
+      scrolls = tree->horizontalScrollBar()->isVisible();
+      const QWidget* preview = Child<QWidget>(w, "PicturePreview");
+      beside = preview->isVisible() && preview->mapTo(w, QPoint(0, 0)).x() >= tree->mapTo(w, QPoint(tree->width(), 0)).x();
+      w->resize(w->width() + 60, w->height() + 40);
+      auto* splitter = Child<QSplitter>(w, "splitter");
+      splitter->setSizes({220, splitter->width() - 220});
+      left_at = w->size();
+      split = splitter->sizes();
+      static_cast<QDialog*>(w)->reject();
+    });
+    gl_->RzBitBtnInputClick();
+    QCOMPARE(cut, QStringList());
+    QVERIFY(!scrolls);
+    QVERIFY(beside);
+    auto again = OnNextModal([&](QWidget* w) {
+      reopened = w->size();
+      reopened_split = Child<QSplitter>(w, "splitter")->sizes();
+      static_cast<QDialog*>(w)->reject();
+    });
+    gl_->RzBitBtnInputClick();
+    QCOMPARE(reopened, left_at);
+    QCOMPARE(reopened_split, split);
+  }
+
   // After a restart the folder chooser holds the stored folder but the edit is empty: Start refuses until the
   // destination button is pressed, and pressing it and cancelling is enough.
   void destinationChooser() {
@@ -310,6 +361,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(recorder.urls.size(), 1);
     QCOMPARE(recorder.urls[0].toLocalFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Help.chm"));
     QVERIFY(QFileInfo(QStringLiteral(RAVLO_APP_DIR "/Help.chm")).isFile());
+  }
+
+  // The windows' face and size also in the menus, the message boxes and the file choosers.
+  void oneFace() {
+    auto windowsFace = [](const QFont& f) { return f.family() == QLatin1String("Arial") && f.pixelSize() == 11; };
+    QVERIFY(windowsFace(gl_->font()));
+    QVERIFY(windowsFace(Child<QMenu>(gl_.get(), "N5")->font()));
+    QFont box, box_text, chooser;
+    {
+      auto answer = OnNextModal([&](QWidget* w) {
+        box = w->font();
+        box_text = Child<QLabel>(w, "qt_msgbox_label")->font();
+        static_cast<QDialog*>(w)->accept();
+      });
+      Prompts().Message(gl_.get(), QStringLiteral("Проверка"));
+    }
+    {
+      auto cancel = OnNextModal([&](QWidget* w) {
+        chooser = w->font();
+        static_cast<QDialog*>(w)->reject();
+      });
+      gl_->RzBitBtnOutClick();
+    }
+    QVERIFY(windowsFace(box));
+    QVERIFY(windowsFace(box_text));
+    QVERIFY(windowsFace(chooser));
   }
 
   void exitEntryCloses() {
