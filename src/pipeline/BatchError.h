@@ -33,16 +33,16 @@ class BatchError : public std::runtime_error {
 // logo that cannot be scaled): front ends that go on after a failed file stop at this one.
 class WholeBatchError : public BatchError {
  public:
-  explicit ConversionError(const std::string& text)
-      : BatchError("'" + text + "' is not a valid integer value", BatchFailure::NotANumber) {
-    Text = text;
-  }
+  using BatchError::BatchError;
 };
 
 // The strict integer conversion of a number field failed.
 class ConversionError : public WholeBatchError {
  public:
-  using WholeBatchError::WholeBatchError;
+  explicit ConversionError(const std::string& text)
+      : WholeBatchError("'" + text + "' is not a valid integer value", BatchFailure::NotANumber) {
+    Text = text;
+  }
 };
 
 }  // namespace ravlo

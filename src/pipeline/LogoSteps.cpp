@@ -75,15 +75,18 @@ PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text
     try {
       return StrToInt(o.RzEditSizeLogotip);
     } catch (const ConversionError&) {
-      throw ConversionError("the logo size in percent (RzEditSizeLogotip) is '" + o.RzEditSizeLogotip +
-                            "', not a whole number");
+      WholeBatchError e("the logo size in percent (RzEditSizeLogotip) is '" + o.RzEditSizeLogotip +
+                            "', not a whole number",
+                        BatchFailure::NotANumber);
+      e.Text = o.RzEditSizeLogotip;
+      throw e;
     }
   };
   try {
     return PrepareImageLogo(o.LogoFile, width, height, o.RzRadioButtonSizeLogotip ? &percent : nullptr);
   } catch (const LogoLoadError&) {
     throw;
-  } catch (const ConversionError&) {
+  } catch (const WholeBatchError&) {
     throw;
   } catch (const std::exception& e) {
     throw WholeBatchError(e.what());
