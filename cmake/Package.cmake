@@ -7,13 +7,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Ravlo")
 set(CPACK_PACKAGE_CONTACT "Ravlo <ravlo@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch converter for raster images")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "batch converter for raster images
- Ravlo converts a set of pictures in one go: it loads every chosen file, resizes
- it with one of seven filters, sharpens it, stamps an optional picture or text
- logo and writes it in JPEG, BMP, PNG, TGA, ICO, GIF, PCX, TIFF, EMF or
- JPEG 2000 under a new name. The desktop program's window is in Russian.
- .
- ravlo-batch runs the same conversion without a window, for scripts.")
+# The control file's long description: CPack puts the summary above it and indents each line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ravlo converts a set of pictures in one go: it loads every chosen
+file, resizes it with one of seven filters, sharpens it, stamps an optional
+picture or text logo and writes it in JPEG, BMP, PNG, TGA, ICO, GIF, PCX,
+TIFF, EMF or JPEG 2000 under a new name. Its window is in Russian.
+
+ravlo-batch runs the same conversion without a window, for scripts.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

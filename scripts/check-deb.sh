@@ -28,7 +28,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # Computed from the programs' libraries: the libraries of the codecs and of Qt are there.
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libpng16-16 libtiff6 \
            libopenjp2-7 libgif7 libmng1 zlib1g; do
-  grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+  tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$lib" || fail "Depends lacks $lib: $depends"
 done
 # The test tools are no dependencies.
 for tool in imagemagick python3-pil libreoffice pngcheck giflib-tools libtiff-tools libopenjp2-tools netpbm \
