@@ -19,19 +19,21 @@ namespace ravlo {
 
 void SetRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
-void SetUpApplication(QApplication& app) {
-  QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
-  QApplication::setApplicationVersion(QStringLiteral("6.0"));
-  // The program's icon for every window, and the menu entry the desktop matches the windows with.
-  QIcon icon;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/%1x%1/apps/ravlo.png").arg(size), QSize(size, size));
-  QApplication::setWindowIcon(icon);
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.ravlo"));
+void SetUpApplication(QCoreApplication& app) {
+  QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+  QCoreApplication::setApplicationVersion(QStringLiteral("6.0"));
+  if (qobject_cast<QGuiApplication*>(&app)) {
+    // The program's icon for every window, and the menu entry the desktop matches the windows with.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+      icon.addFile(QStringLiteral(":/icons/%1x%1/apps/ravlo.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.ravlo"));
+  }
   auto* qt_texts = new QTranslator(&app);
   if (qt_texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(qt_texts);
+    QCoreApplication::installTranslator(qt_texts);
 }
 
 std::unique_ptr<TFormGl> CreateWindows() {

@@ -65,7 +65,8 @@ done
 for cmd in probe inspect convert; do grep -qE "^ +$cmd " <<<"$manual" || fail "man ravlo-batch lacks $cmd"; done
 
 # The installed programs run: ravlo answers, ravlo-batch converts a file.
-QT_QPA_PLATFORM=offscreen "$bin/ravlo" --version | grep -q '6\.0' || fail "ravlo --version"
+env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$bin/ravlo" --version | grep -q "6\.0" || fail "ravlo --version"
+env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$bin/ravlo" --help | grep -q "ФАЙЛ|ПАПКА" || fail "ravlo --help"
 mkdir "$work/out"
 "$bin/ravlo-batch" convert --format bmp --size 4x2 --name keep --out "$work/out" \
   "$src/tests/data/readers/png_half_red.png" >/dev/null
