@@ -83,8 +83,8 @@ TSourceFiles SortSourceFiles(const QStringList& paths, const QStringList& masks)
 }
 
 QString LeftOutMessage(const QStringList& left_out) {
-  QString text = QStringLiteral("Эти файлы не выбраны: их нет, их нельзя прочитать или это не изображения "
-                                "поддерживаемых форматов (папка - без таких изображений):");
+  QString text = QStringLiteral("Не выбраны: файлы, которых нет, которые нельзя прочитать или которые не являются "
+                                "изображениями поддерживаемых форматов, и папки без таких изображений:");
   for (qsizetype i = 0; i < left_out.size() && i < kListedAtMost; ++i) text += QLatin1Char('\n') + left_out[i];
   if (left_out.size() > kListedAtMost)
     text += QStringLiteral("\n... и ещё %1").arg(left_out.size() - kListedAtMost);
