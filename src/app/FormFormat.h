@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "pipeline/Options.h"
+#include "pipeline/OutputFormats.h"
 
 class QCheckBox;
 class QComboBox;

@@ -177,6 +177,24 @@ void TFormGl::SetOptions(const Options& o) {
   if (dialogs_.FormWarningLog) dialogs_.FormWarningLog->RzCheckBoxWarningLog->setChecked(o.RzCheckBoxWarningLog);
 }
 
+void TFormGl::ConnectLogoPreview() {
+  TFormLogotip* logo = dialogs_.FormLogotip;
+  TFormPreview* preview = dialogs_.FormPreview;
+  if (!logo || !preview) return;
+  // The choice follows the window's visibility, not the tick of the box.
+  connect(logo, &TFormLogotip::PreviewClicked, this, [this, preview] {
+    if (preview->isVisible()) {
+      preview->close();
+    } else if (!OpenPictureDialog1.Files.isEmpty() && FirstChosenFileExists()) {
+      preview->show();
+    }
+  });
+  connect(logo, &TFormLogotip::PreviewCloseRequested, preview, [preview] {
+    if (preview->isVisible()) preview->close();
+  });
+  connect(preview, &TFormPreview::Closed, logo, [logo] { logo->RzPreView->setChecked(false); });
+}
+
 // ---- the batch's host ----
 
 const Options& TFormGl::GetOptions() {

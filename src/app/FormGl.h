@@ -45,7 +45,10 @@ class TFormGl : public QMainWindow, public BatchHost {
   explicit TFormGl(QWidget* parent = nullptr);
   ~TFormGl() override;
 
-  void AttachDialogs(const TDialogs& dialogs) { dialogs_ = dialogs; }
+  void AttachDialogs(const TDialogs& dialogs) {
+    dialogs_ = dialogs;
+    ConnectLogoPreview();
+  }
   const TDialogs& Dialogs() const { return dialogs_; }
 
   // Every option as the windows hold it now, and putting options into the windows (the settings file).
@@ -107,6 +110,8 @@ class TFormGl : public QMainWindow, public BatchHost {
   void BuildControls(QWidget* client);
   void SetBatchControlsEnabled(bool enabled);
   bool FirstChosenFileExists() const;
+  // The logo dialog's "Предпросмотр" box and the preview window follow each other.
+  void ConnectLogoPreview();
   void SetLogoEnabled(bool enabled);
 
   TDialogs dialogs_;

@@ -1,57 +1,413 @@
 #include "app/FormLogotip.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "app/ColorList.h"
+#include "app/KeyFilter.h"
+#include "app/Prompts.h"
 #include "app/UiKit.h"
 
 namespace ravlo {
 
 namespace {
 
-// Copies the logo dialog's fields from one Options to another.
-void CopyLogoFields(const Options& from, Options& to) {
-  to.LogoFile = from.LogoFile;
-  to.RzRadioButtonLogVL = from.RzRadioButtonLogVL;
-  to.RzRadioButtonLogNL = from.RzRadioButtonLogNL;
-  to.RzRadioButtonLogVP = from.RzRadioButtonLogVP;
-  to.RzRadioButtonLogNP = from.RzRadioButtonLogNP;
-  to.RzRadioButtonLogCenter = from.RzRadioButtonLogCenter;
-  to.RzTrackBarLogTransparent = from.RzTrackBarLogTransparent;
-  to.RzTrackBarLogRotate = from.RzTrackBarLogRotate;
-  to.LogoPage = from.LogoPage;
-  to.RzEditTextLogotipa = from.RzEditTextLogotipa;
-  to.RzComboBoxFontSize = from.RzComboBoxFontSize;
-  to.RzFontComboBoxFont = from.RzFontComboBoxFont;
-  to.RzComboBoxStyle = from.RzComboBoxStyle;
-  to.RzColorComboBoxColor = from.RzColorComboBoxColor;
-  to.RzRadioButtonNoSizeLogotip = from.RzRadioButtonNoSizeLogotip;
-  to.RzRadioButtonSizeLogotip = from.RzRadioButtonSizeLogotip;
-  to.RzEditSizeLogotip = from.RzEditSizeLogotip;
-  to.RzCheckBoxLogoOutImage = from.RzCheckBoxLogoOutImage;
-  to.RzRadioButtonOutImageBottem = from.RzRadioButtonOutImageBottem;
-  to.RzRadioButtonOutImageRight = from.RzRadioButtonOutImageRight;
-  to.LogAddFon = from.LogAddFon;
-  to.RzColorComboBoxLogFon = from.RzColorComboBoxLogFon;
-  to.RzCheckBoxLogotip = from.RzCheckBoxLogotip;
-  to.RzTrackBarLogX = from.RzTrackBarLogX;
-  to.RzTrackBarLogY = from.RzTrackBarLogY;
+// The logo chooser's filter. The second entry's second pattern was typed "*,PDD", which hides every PDD
+// file; it is "*.PDD" here.
+const char* const kLogoFilter =
+    "Все поддерживаемые файлы логотипа|*.BMP; *.JPG; *.JPEG; *.GIF; *.TGA; *.TIF; *.TIFF; *.PCX; *.PNG; *.PSD; "
+    "*.PSP; *.WMF; *.PDD;*.EMF;"
+    "|Файлы логотипа PSD, PDD|*.PSD; *.PDD; "
+    "|Файлы логотипа PSP|*.PSP; "
+    "|Файлы логотипа PNG|*.PNG; "
+    "|Файлы логотипа BMP|*.BMP;"
+    "|Файлы логотипа PCX|*.PCX;"
+    "|Файлы логотипа JPG, JPEG|*.JPG; *.JPEG;"
+    "|Файлы логотипа GIF|*.GIF;"
+    "|Файлы логотипа TGA|*.TGA;"
+    "|Файлы логотипа TIF, TIFF|*.TIF; *.TIFF;"
+    "|Файлы логотипа WMF|*.WMF;*.EMF;";
+
+constexpr int kPicturePage = 0;
+constexpr int kTextPage = 1;
+
+QLabel* Title(QWidget* parent, int y, const QString& text) {
+  auto* l = Place<QLabel>(parent, nullptr, QRect(6, y, 250, 14), text);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+QSlider* Slider(QWidget* parent, const char* name, const QRect& r, int max) {
+  auto* s = Place<QSlider>(parent, name, r, Qt::Horizontal);
+  s->setRange(0, max);
+  s->setValue(0);
+  return s;
+}
+
+QRadioButton* Radio(QWidget* parent, QButtonGroup* group, const char* name, const QRect& r, const QString& text) {
+  auto* b = Place<QRadioButton>(parent, name, r, text);
+  group->addButton(b);
+  return b;
+}
+
+// A caption and its field on one row of the text page.
+template <class W, class... Args>
+W* Row(QWidget* page, const char* name, int y, const QString& caption, Args&&... args) {
+  Place<QLabel>(page, nullptr, QRect(6, y + 3, 84, 14), caption);
+  return Place<W>(page, name, QRect(92, y, 158, 21), std::forward<Args>(args)...);
+}
+
+QFrame* Panel(QWidget* parent, const char* name, const QRect& r) {
+  auto* p = Place<QFrame>(parent, name, r);
+  p->setFrameShape(QFrame::StyledPanel);
+  return p;
 }
 
 }  // namespace
 
-TFormLogotip::TFormLogotip(QWidget* parent) : QDialog(parent) {
+TFormLogotip::TFormLogotip(QWidget* parent)
+    : QDialog(parent), OpenPictureDialogLog(QString::fromUtf8(kLogoFilter), /*multi_select=*/false) {
   setObjectName(QStringLiteral("FormLogotip"));
-  // Until the dialog has its controls, its close box is the way out.
-  SetUpFixedDialog(this, QStringLiteral("Логотип"), 264, 513, CaptionButtons::CloseOnly);
+  SetUpFixedDialog(this, QStringLiteral("Логотип"), 264, 513, CaptionButtons::None);
   setFont(ArialFont());
+
+  // ---- the top area ----
+  RzPanel5 = Panel(this, "RzPanel5", QRect(0, 0, 264, 302));
+  Title(RzPanel5, 2, QStringLiteral("Местоположение логотипа"));
+  auto* anchors = new QButtonGroup(RzPanel5);
+  RzRadioButtonLogVL = Radio(RzPanel5, anchors, "RzRadioButtonLogVL", QRect(4, 18, 90, 17), QStringLiteral("Вверху слева"));
+  RzRadioButtonLogNL = Radio(RzPanel5, anchors, "RzRadioButtonLogNL", QRect(4, 36, 90, 17), QStringLiteral("Внизу слева"));
+  RzRadioButtonLogCenter =
+      Radio(RzPanel5, anchors, "RzRadioButtonLogCenter", QRect(93, 27, 74, 17), QStringLiteral("По центру"));
+  RzRadioButtonLogVP = Radio(RzPanel5, anchors, "RzRadioButtonLogVP", QRect(167, 18, 95, 17), QStringLiteral("Вверху справа"));
+  RzRadioButtonLogNP = Radio(RzPanel5, anchors, "RzRadioButtonLogNP", QRect(167, 36, 95, 17), QStringLiteral("Внизу справа"));
+  RzRadioButtonLogNL->setChecked(true);
+
+  Title(RzPanel5, 56, QStringLiteral("Регулировка прозрачности логотипа"));
+  RzTrackBarLogTransparent = Slider(RzPanel5, "RzTrackBarLogTransparent", QRect(8, 70, 214, 22), 255);
+  RzLabelTranspLog = Place<QLabel>(RzPanel5, "RzLabelTranspLog", QRect(226, 74, 34, 14), QStringLiteral("0"));
+
+  Title(RzPanel5, 94, QStringLiteral("Вращение логотипа"));
+  RzTrackBarLogRotate = Slider(RzPanel5, "RzTrackBarLogRotate", QRect(8, 108, 214, 22), 360);
+  RzLabelRotateLog = Place<QLabel>(RzPanel5, "RzLabelRotateLog", QRect(226, 112, 34, 14), QStringLiteral("0°"));
+
+  Title(RzPanel5, 132, QStringLiteral("Смещение логотипа"));
+  Place<QLabel>(RzPanel5, nullptr, QRect(8, 150, 12, 14), QStringLiteral("X"));
+  RzTrackBarLogX = Slider(RzPanel5, "RzTrackBarLogX", QRect(22, 146, 200, 22), 300);
+  RzLabelX = Place<QLabel>(RzPanel5, "RzLabelX", QRect(226, 150, 34, 14), QStringLiteral("0"));
+  Place<QLabel>(RzPanel5, nullptr, QRect(8, 172, 12, 14), QStringLiteral("Y"));
+  RzTrackBarLogY = Slider(RzPanel5, "RzTrackBarLogY", QRect(22, 168, 200, 22), 300);
+  RzLabelY = Place<QLabel>(RzPanel5, "RzLabelY", QRect(226, 172, 34, 14), QStringLiteral("0"));
+
+  Title(RzPanel5, 192, QStringLiteral("Увеличение холста"));
+  RzCheckBoxLogoOutImage = Place<QCheckBox>(RzPanel5, "RzCheckBoxLogoOutImage", QRect(8, 206, 250, 17),
+                                            QStringLiteral("Наносить логотип вне изображения"));
+  RzGroupOutImage = Place<QGroupBox>(RzPanel5, "RzGroupOutImage", QRect(8, 224, 248, 22));
+  RzGroupOutImage->setFlat(true);
+  auto* strip = new QButtonGroup(RzGroupOutImage);
+  RzRadioButtonOutImageBottem =
+      Radio(RzGroupOutImage, strip, "RzRadioButtonOutImageBottem", QRect(16, 3, 90, 17), QStringLiteral("Внизу"));
+  RzRadioButtonOutImageRight =
+      Radio(RzGroupOutImage, strip, "RzRadioButtonOutImageRight", QRect(124, 3, 90, 17), QStringLiteral("Справа"));
+  RzRadioButtonOutImageBottem->setChecked(true);
+
+  Title(RzPanel5, 248, QStringLiteral("Фон логотипа"));
+  LogAddFon = Place<QCheckBox>(RzPanel5, "LogAddFon", QRect(8, 262, 250, 17),
+                               QStringLiteral("Использовать непрозрачный фон"));
+  Place<QLabel>(RzPanel5, nullptr, QRect(8, 283, 84, 14), QStringLiteral("Цвет фона"));
+  RzColorComboBoxLogFon = Place<TColorList>(RzPanel5, "RzColorComboBoxLogFon", QRect(92, 279, 164, 21), true);
+
+  // ---- the kind of logo ----
+  Title(this, 304, QStringLiteral("Тип логотипа"));
+  RzPanel3 = Panel(this, "RzPanel3", QRect(0, 320, 264, 155));
+  RzPageControl1 = Place<QTabWidget>(RzPanel3, "RzPageControl1", QRect(2, 2, 260, 151));
+
+  auto* picture = new QWidget;
+  picture->setObjectName(QStringLiteral("TabSheetPicture"));
+  auto* sizes = new QButtonGroup(picture);
+  RzRadioButtonNoSizeLogotip = Radio(picture, sizes, "RzRadioButtonNoSizeLogotip", QRect(6, 6, 246, 17),
+                                     QStringLiteral("Не изменять исходный размер логотипа"));
+  RzRadioButtonSizeLogotip = Radio(picture, sizes, "RzRadioButtonSizeLogotip", QRect(6, 28, 196, 17),
+                                   QStringLiteral("Размер логотипа в процентах"));
+  Place<QLabel>(picture, nullptr, QRect(24, 45, 176, 14), QStringLiteral("(от исходного изображения)"));
+  RzRadioButtonNoSizeLogotip->setChecked(true);
+  RzEditSizeLogotip = Place<QLineEdit>(picture, "RzEditSizeLogotip", QRect(206, 32, 36, 20), QStringLiteral("50"));
+  RzEditSizeLogotip->setMaxLength(2);
+  InstallKeyFilter(RzEditSizeLogotip, KeyField::LogoPercent);
+  RzLoadLogotip = Place<QPushButton>(picture, "RzLoadLogotip", QRect(6, 72, 244, 25),
+                                     QStringLiteral("Выбор графического логотипа"));
+  RzPageControl1->addTab(picture, QStringLiteral("Графический логотип"));
+
+  auto* text = new QWidget;
+  text->setObjectName(QStringLiteral("TabSheetText"));
+  RzEditTextLogotipa = Row<QLineEdit>(text, "RzEditTextLogotipa", 4, QStringLiteral("Текст"), QStringLiteral("Тест"));
+  RzComboBoxFontSize = Row<QComboBox>(text, "RzComboBoxFontSize", 28, QStringLiteral("Размер шрифта"));
+  for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+    RzComboBoxFontSize->addItem(QString::number(points));
+  RzComboBoxFontSize->setCurrentIndex(8);  // "20"
+  RzFontComboBoxFont = Row<QFontComboBox>(text, "RzFontComboBoxFont", 52, QStringLiteral("Шрифт"));
+  RzFontComboBoxFont->setInsertPolicy(QComboBox::NoInsert);
+  SetFontName(QStringLiteral("Arial"));
+  RzComboBoxStyle = Row<QComboBox>(text, "RzComboBoxStyle", 76, QStringLiteral("Стиль шрифта"));
+  RzComboBoxStyle->addItems({QStringLiteral("Обычный"), QStringLiteral("Полужирный"), QStringLiteral("Курсив"),
+                             QStringLiteral("Подчёркнутый")});
+  RzComboBoxStyle->setPlaceholderText(QStringLiteral("Обычный"));  // the designed state: no item selected
+  RzComboBoxStyle->setCurrentIndex(-1);
+  RzColorComboBoxColor = Row<TColorList>(text, "RzColorComboBoxColor", 100, QStringLiteral("Цвет шрифта"), false);
+  RzColorComboBoxColor->setCurrentIndex(10);  // red
+  RzPageControl1->addTab(text, QStringLiteral("Текстовый логотип"));
+  RzPageControl1->setCurrentIndex(kTextPage);
+
+  // ---- the bottom row ----
+  RzPanel4 = Panel(this, "RzPanel4", QRect(0, 477, 264, 36));
+  RzCheckBoxLogotip = Place<QCheckBox>(RzPanel4, "RzCheckBoxLogotip", QRect(3, 10, 110, 17),
+                                       QStringLiteral("Наносить логотип"));
+  RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(113, 10, 102, 17), QStringLiteral("Предпросмотр"));
+  RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(215, 6, 46, 24), QStringLiteral("Закрыть"));
+  // The master box starts unticked: both areas and the preview box are unavailable.
+  RzPanel5->setEnabled(false);
+  RzPanel3->setEnabled(false);
+  RzPreView->setEnabled(false);
+
+  // ---- handlers ----
+  connect(RzTrackBarLogTransparent, &QSlider::valueChanged, this, [this](int v) {
+    RzLabelTranspLog->setText(QString::number(v));
+    Changed();
+  });
+  connect(RzTrackBarLogRotate, &QSlider::valueChanged, this, [this](int v) {
+    RzLabelRotateLog->setText(QString::number(v) + QStringLiteral("°"));
+    Changed();
+  });
+  connect(RzTrackBarLogX, &QSlider::valueChanged, this, [this](int v) {
+    RzLabelX->setText(QString::number(v));
+    Changed();
+  });
+  connect(RzTrackBarLogY, &QSlider::valueChanged, this, [this](int v) {
+    RzLabelY->setText(QString::number(v));
+    Changed();
+  });
+  for (QRadioButton* b : {RzRadioButtonLogVL, RzRadioButtonLogNL, RzRadioButtonLogCenter, RzRadioButtonLogVP,
+                          RzRadioButtonLogNP, RzRadioButtonNoSizeLogotip, RzRadioButtonSizeLogotip})
+    connect(b, &QRadioButton::clicked, this, &TFormLogotip::Changed);
+  connect(RzCheckBoxLogoOutImage, &QCheckBox::clicked, this, [this] {
+    ApplyOutImageRules();
+    if (RzCheckBoxLogoOutImage->isChecked()) {
+      LogAddFon->setEnabled(false);
+      RzColorComboBoxLogFon->setEnabled(false);
+    } else if (RzPageControl1->currentIndex() == kTextPage) {
+      LogAddFon->setEnabled(true);
+      RzColorComboBoxLogFon->setEnabled(true);
+    }
+    Changed();
+  });
+  connect(RzRadioButtonOutImageBottem, &QRadioButton::clicked, this, &TFormLogotip::StripSideClicked);
+  connect(RzRadioButtonOutImageRight, &QRadioButton::clicked, this, &TFormLogotip::StripSideClicked);
+  connect(LogAddFon, &QCheckBox::clicked, this, [this] {
+    RzColorComboBoxLogFon->setEnabled(LogAddFon->isChecked());
+    Changed();
+  });
+  // A click on a tab makes its page the active one.
+  connect(RzPageControl1, &QTabWidget::tabBarClicked, this, [this](int page) {
+    const bool text_page = (page < 0 ? RzPageControl1->currentIndex() : page) == kTextPage;
+    const bool available = text_page && !RzCheckBoxLogoOutImage->isChecked();
+    LogAddFon->setEnabled(available);
+    RzColorComboBoxLogFon->setEnabled(available);
+  });
+  connect(RzPageControl1, &QTabWidget::currentChanged, this, &TFormLogotip::Changed);
+  connect(RzEditSizeLogotip, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (!t.isEmpty()) Changed();
+  });
+  connect(RzLoadLogotip, &QPushButton::clicked, this, &TFormLogotip::LoadLogoClicked);
+  connect(RzEditTextLogotipa, &QLineEdit::textChanged, this, &TFormLogotip::Changed);
+  for (QComboBox* c : {static_cast<QComboBox*>(RzComboBoxFontSize), static_cast<QComboBox*>(RzFontComboBoxFont),
+                       RzComboBoxStyle, static_cast<QComboBox*>(RzColorComboBoxColor),
+                       static_cast<QComboBox*>(RzColorComboBoxLogFon)})
+    connect(c, &QComboBox::currentIndexChanged, this, &TFormLogotip::Changed);
+  connect(RzFontComboBoxFont, &QComboBox::editTextChanged, this, &TFormLogotip::Changed);
+  connect(RzColorComboBoxLogFon, &TColorList::ColourChosen, this, &TFormLogotip::Changed);
+  connect(RzCheckBoxLogotip, &QCheckBox::clicked, this, &TFormLogotip::MasterClicked);
+  connect(RzPreView, &QCheckBox::clicked, this, [this] { emit PreviewClicked(); });
+  connect(RzClose, &QPushButton::clicked, this, &TFormLogotip::CloseClicked);
 }
 
-void TFormLogotip::SetOptions(const Options& o) { CopyLogoFields(o, logo_); }
-void TFormLogotip::StoreInto(Options& o) const { CopyLogoFields(logo_, o); }
+void TFormLogotip::SetFontName(const QString& name) {
+  const int i = RzFontComboBoxFont->findText(name, Qt::MatchFixedString);
+  if (i >= 0) {
+    RzFontComboBoxFont->setCurrentIndex(i);
+  } else {
+    // A face the font list does not name ("Arial" is found through fontconfig's substitute): shown as stored.
+    RzFontComboBoxFont->setEditText(name);
+  }
+}
+
+// The controls that the out-of-image choice governs.
+void TFormLogotip::ApplyOutImageRules() {
+  const bool out = RzCheckBoxLogoOutImage->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(RzRadioButtonLogVL), static_cast<QWidget*>(RzRadioButtonLogNL),
+                     static_cast<QWidget*>(RzRadioButtonLogCenter), static_cast<QWidget*>(RzRadioButtonLogVP),
+                     static_cast<QWidget*>(RzRadioButtonLogNP), static_cast<QWidget*>(RzTrackBarLogRotate)})
+    w->setEnabled(!out);
+  RzRadioButtonOutImageBottem->setEnabled(out);
+  RzRadioButtonOutImageRight->setEnabled(out);
+  if (out) {
+    // With the strip below only X moves the logo, with the strip on the right only Y.
+    RzTrackBarLogY->setEnabled(!RzRadioButtonOutImageBottem->isChecked());
+    RzTrackBarLogX->setEnabled(!RzRadioButtonOutImageRight->isChecked());
+  } else {
+    RzTrackBarLogX->setEnabled(true);
+    RzTrackBarLogY->setEnabled(true);
+  }
+}
+
+void TFormLogotip::StripSideClicked() {
+  RzTrackBarLogY->setEnabled(!RzRadioButtonOutImageBottem->isChecked());
+  RzTrackBarLogX->setEnabled(!RzRadioButtonOutImageRight->isChecked());
+  Changed();
+}
+
+void TFormLogotip::MasterClicked() {
+  // Disabling an area makes its controls unavailable and keeps their own states, which come back with it.
+  const bool on = RzCheckBoxLogotip->isChecked();
+  RzPanel5->setEnabled(on);
+  RzPanel3->setEnabled(on);
+  RzPreView->setEnabled(on);
+  if (!on) {
+    RzPreView->setChecked(false);
+    emit PreviewCloseRequested();
+  }
+}
+
+void TFormLogotip::LoadLogoClicked() {
+  OpenPictureDialogLog.Execute(this);  // a cancel keeps the previous file
+  Changed();
+}
+
+void TFormLogotip::CloseClicked() {
+  emit PreviewCloseRequested();
+  close();
+}
+
+QString TFormLogotip::CloseRefusal() const {
+  if (!RzCheckBoxLogotip->isChecked()) return {};
+  const int page = RzPageControl1->currentIndex();
+  const QString percent = RzEditSizeLogotip->text();
+  if (page == kPicturePage && RzRadioButtonSizeLogotip->isChecked() &&
+      (percent.isEmpty() || percent == QLatin1String("0") || percent == QLatin1String("00")))
+    return QStringLiteral("Поле \"Размер логотипа в процентах\" не должно быть пустым или равно нулю!");
+  if (page == kPicturePage && !QFileInfo(OpenPictureDialogLog.FileName).isFile())
+    return QStringLiteral("Файл логотипа не существует или не загружен!");
+  if (page == kTextPage && RzEditTextLogotipa->text().isEmpty())
+    return QStringLiteral("Поле \"Текст\" не дорлжно быть пустым!");
+  return {};
+}
+
+void TFormLogotip::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ApplyOutImageRules();
+}
+
+// Escape, the close box and "Закрыть" all come here: the dialog closes only when the check passes.
+void TFormLogotip::reject() {
+  const QString refusal = CloseRefusal();
+  if (!refusal.isEmpty()) {
+    Prompts().Message(this, refusal);
+    return;
+  }
+  QDialog::reject();
+}
+
+void TFormLogotip::closeEvent(QCloseEvent* event) {
+  if (!isVisible()) {
+    event->accept();
+    return;
+  }
+  reject();
+  if (isVisible()) event->ignore();
+}
+
+void TFormLogotip::SetOptions(const Options& o) {
+  OpenPictureDialogLog.FileName = FromPath(o.LogoFile);
+  RzCheckBoxLogotip->setChecked(o.RzCheckBoxLogotip);
+  RzPanel5->setEnabled(o.RzCheckBoxLogotip);
+  RzPanel3->setEnabled(o.RzCheckBoxLogotip);
+  RzPreView->setEnabled(o.RzCheckBoxLogotip);
+  for (auto [b, v] : {std::pair{RzRadioButtonLogVL, o.RzRadioButtonLogVL}, {RzRadioButtonLogNL, o.RzRadioButtonLogNL},
+                      {RzRadioButtonLogVP, o.RzRadioButtonLogVP}, {RzRadioButtonLogNP, o.RzRadioButtonLogNP},
+                      {RzRadioButtonLogCenter, o.RzRadioButtonLogCenter}})
+    if (v) b->setChecked(true);
+  RzTrackBarLogTransparent->setValue(o.RzTrackBarLogTransparent);
+  RzTrackBarLogRotate->setValue(o.RzTrackBarLogRotate);
+  RzTrackBarLogX->setValue(o.RzTrackBarLogX);
+  RzTrackBarLogY->setValue(o.RzTrackBarLogY);
+  RzEditTextLogotipa->setText(FromUtf8(o.RzEditTextLogotipa));
+  const auto index = [](QComboBox* c, int i) { c->setCurrentIndex(i >= -1 && i < c->count() ? i : -1); };
+  index(RzComboBoxFontSize, o.RzComboBoxFontSize);
+  SetFontName(FromUtf8(o.RzFontComboBoxFont));
+  index(RzComboBoxStyle, o.RzComboBoxStyle);
+  index(RzColorComboBoxColor, o.RzColorComboBoxColor);
+  RzPageControl1->setCurrentIndex(o.LogoPage);
+  if (o.RzRadioButtonNoSizeLogotip) RzRadioButtonNoSizeLogotip->setChecked(true);
+  if (o.RzRadioButtonSizeLogotip) RzRadioButtonSizeLogotip->setChecked(true);
+  RzEditSizeLogotip->setText(FromUtf8(o.RzEditSizeLogotip));
+  RzCheckBoxLogoOutImage->setChecked(o.RzCheckBoxLogoOutImage);
+  if (o.RzRadioButtonOutImageBottem) RzRadioButtonOutImageBottem->setChecked(true);
+  if (o.RzRadioButtonOutImageRight) RzRadioButtonOutImageRight->setChecked(true);
+  LogAddFon->setChecked(o.LogAddFon);
+  RzColorComboBoxLogFon->SetColour(o.RzColorComboBoxLogFon);
+}
+
+void TFormLogotip::StoreInto(Options& o) const {
+  o.LogoFile = ToPath(OpenPictureDialogLog.FileName);
+  o.RzRadioButtonLogVL = RzRadioButtonLogVL->isChecked();
+  o.RzRadioButtonLogNL = RzRadioButtonLogNL->isChecked();
+  o.RzRadioButtonLogVP = RzRadioButtonLogVP->isChecked();
+  o.RzRadioButtonLogNP = RzRadioButtonLogNP->isChecked();
+  o.RzRadioButtonLogCenter = RzRadioButtonLogCenter->isChecked();
+  o.RzTrackBarLogTransparent = RzTrackBarLogTransparent->value();
+  o.RzTrackBarLogRotate = RzTrackBarLogRotate->value();
+  o.LogoPage = RzPageControl1->currentIndex();
+  o.RzEditTextLogotipa = ToUtf8(RzEditTextLogotipa->text());
+  o.RzComboBoxFontSize = RzComboBoxFontSize->currentIndex();
+  o.RzFontComboBoxFont = ToUtf8(RzFontComboBoxFont->currentText());
+  o.RzComboBoxStyle = RzComboBoxStyle->currentIndex();
+  o.RzColorComboBoxColor = RzColorComboBoxColor->currentIndex();
+  o.RzRadioButtonNoSizeLogotip = RzRadioButtonNoSizeLogotip->isChecked();
+  o.RzRadioButtonSizeLogotip = RzRadioButtonSizeLogotip->isChecked();
+  o.RzEditSizeLogotip = ToUtf8(RzEditSizeLogotip->text());
+  o.RzCheckBoxLogoOutImage = RzCheckBoxLogoOutImage->isChecked();
+  o.RzRadioButtonOutImageBottem = RzRadioButtonOutImageBottem->isChecked();
+  o.RzRadioButtonOutImageRight = RzRadioButtonOutImageRight->isChecked();
+  o.LogAddFon = LogAddFon->isChecked();
+  o.RzColorComboBoxLogFon = RzColorComboBoxLogFon->Colour();
+  o.RzCheckBoxLogotip = RzCheckBoxLogotip->isChecked();
+  o.RzTrackBarLogX = RzTrackBarLogX->value();
+  o.RzTrackBarLogY = RzTrackBarLogY->value();
+}
 
 TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("FormPreview"));
   setWindowTitle(QStringLiteral("Предварительный просмотр (только для определения положения логотипа)"));
   resize(418, 395);
   setMinimumSize(200, 200);
+}
+
+void TFormPreview::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  emit Closed();
 }
 
 }  // namespace ravlo

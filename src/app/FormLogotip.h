@@ -1,13 +1,28 @@
-// The logo dialog and the logo preview window. For now the windows exist (created at start-up, opened by
-// the main window) and the logo dialog keeps the logo's options as the settings give them; their controls
-// come with the logo overlay.
+// The logo dialog: every setting of the logo overlay, checked when the dialog closes, and the logo preview
+// window beside it.
 #pragma once
 #include <QDialog>
 #include <QWidget>
 
+#include "app/PictureDialog.h"
 #include "pipeline/Options.h"
 
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+
 namespace ravlo {
+
+class TColorList;
 
 class TFormLogotip : public QDialog {
   Q_OBJECT
@@ -17,14 +32,87 @@ class TFormLogotip : public QDialog {
   void SetOptions(const Options& o);
   void StoreInto(Options& o) const;
 
+  // The areas that switch their controls as a whole.
+  QFrame* RzPanel5;      // the top area
+  QFrame* RzPanel3;      // the page area
+  QGroupBox* RzGroupOutImage;  // "Внизу" / "Справа"
+  QFrame* RzPanel4;      // the bottom row
+
+  QRadioButton* RzRadioButtonLogVL;
+  QRadioButton* RzRadioButtonLogNL;
+  QRadioButton* RzRadioButtonLogCenter;
+  QRadioButton* RzRadioButtonLogVP;
+  QRadioButton* RzRadioButtonLogNP;
+  QSlider* RzTrackBarLogTransparent;
+  QLabel* RzLabelTranspLog;
+  QSlider* RzTrackBarLogRotate;
+  QLabel* RzLabelRotateLog;
+  QSlider* RzTrackBarLogX;
+  QLabel* RzLabelX;
+  QSlider* RzTrackBarLogY;
+  QLabel* RzLabelY;
+  QCheckBox* RzCheckBoxLogoOutImage;
+  QRadioButton* RzRadioButtonOutImageBottem;
+  QRadioButton* RzRadioButtonOutImageRight;
+  QCheckBox* LogAddFon;
+  TColorList* RzColorComboBoxLogFon;
+
+  QTabWidget* RzPageControl1;  // 0 picture logo, 1 text logo
+  QRadioButton* RzRadioButtonNoSizeLogotip;
+  QRadioButton* RzRadioButtonSizeLogotip;
+  QLineEdit* RzEditSizeLogotip;
+  QPushButton* RzLoadLogotip;
+  QLineEdit* RzEditTextLogotipa;
+  QComboBox* RzComboBoxFontSize;
+  QFontComboBox* RzFontComboBoxFont;
+  QComboBox* RzComboBoxStyle;
+  TColorList* RzColorComboBoxColor;
+
+  QCheckBox* RzCheckBoxLogotip;
+  QCheckBox* RzPreView;
+  QPushButton* RzClose;
+
+  TOpenPictureDialog OpenPictureDialogLog;
+
+  // The close check: the first failing test's message, or an empty text when the dialog may close.
+  QString CloseRefusal() const;
+
+ signals:
+  // A setting changed: the preview, when open, is built again.
+  void Rebuild();
+  // "Предпросмотр" was clicked: the preview opens or closes, following its window's visibility.
+  void PreviewClicked();
+  // The preview window is to close (the master box unticked, "Закрыть").
+  void PreviewCloseRequested();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ public slots:
+  void reject() override;
+
  private:
-  Options logo_;  // the logo's fields of the options
+  void ApplyOutImageRules();
+  void ApplyBackgroundRule();
+  void MasterClicked();
+  void StripSideClicked();
+  void LoadLogoClicked();
+  void CloseClicked();
+  void SetFontName(const QString& name);
+  void Changed() { emit Rebuild(); }
 };
 
 class TFormPreview : public QWidget {
   Q_OBJECT
  public:
   explicit TFormPreview(QWidget* parent = nullptr);
+
+ signals:
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 };
 
 }  // namespace ravlo

@@ -62,6 +62,8 @@ bool KeyAccepted(KeyField field, uint8_t b) {
     case KeyField::Step:
     case KeyField::Size:
       return false;
+    case KeyField::LogoPercent:
+      return b == 13;
     case KeyField::Word:
       return b == '-' || b == '_' || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0;
   }
@@ -74,6 +76,8 @@ QString KeyRefusedMessage(KeyField field) {
       return QStringLiteral("В этом поле могу быть только цифры и _ -!");
     case KeyField::Word:
       return QStringLiteral("Имя файла не должно содержать: | \\ / * \" <>!");
+    case KeyField::LogoPercent:
+      return QStringLiteral("В этом поле должны быть только цифры!");
     case KeyField::Step:
     case KeyField::Size:
       break;

@@ -18,6 +18,7 @@ enum class KeyField {
   Step,         // RzEditCherez: digits and "."
   Word,         // RzEditAddWord, RzEditAddWordAndCifru: digits, Latin and Cyrillic letters, "-", ".", "_"
   Size,         // the size fields: digits and "."
+  LogoPercent,  // the logo's percent field: digits, "." and Enter
 };
 
 // Whether the field accepts one Windows-1251 byte (backspace, 8, is accepted by every field).

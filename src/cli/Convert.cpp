@@ -13,6 +13,7 @@
 
 #include "cli/Commands.h"
 #include "pipeline/Batch.h"
+#include "pipeline/OutputFormats.h"
 #include "pipeline/OutputName.h"
 #include "pipeline/SettingsRecord.h"
 
@@ -34,7 +35,7 @@ Options:
                       RzPageControl1 is the output format's page). Booleans are 0 or 1; checking a radio
                       button unchecks the others of its group; texts are taken as typed.
                       --controls lists every name.
-  --format F          jpg, bmp, png, tga, ico, gif, pcx, tif, emf or jp2
+  --format F          @FORMATS@
   --quality N         JPEG quality 1..100
   --png-level N       PNG compression level 0..9
   --bits N            BMP and TGA depth: 1, 4, 8, 16, 24 or 32
@@ -58,6 +59,17 @@ Output: one line per file on standard output (written, skipped or failed, with t
 counts. On a terminal a progress line is shown on standard error. Ctrl-C ends the batch after the current
 file. Exit status: 0 when every file was written, 1 when any file was skipped or failed, 2 for bad usage.
 )";
+
+// The help with the format names of the output format table.
+std::string HelpText() {
+  std::string names;
+  const auto formats = OutputFormats();
+  for (size_t i = 0; i < formats.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ") + formats[i].cli_names[0];
+  std::string help = kHelp;
+  help.replace(help.find("@FORMATS@"), 9, names);
+  return help;
+}
 
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int) {
@@ -106,7 +118,7 @@ class CliHost : public BatchHost {
   bool AskYesNo(const std::string& text) override {
     // The batch's question after a file that could not be loaded or resized.
     if (FileReport* r = Current()) {
-      if (r->failure.empty()) r->failure = r->messages.empty() ? FirstLine(text) : r->messages.back();
+      if (r->failure.empty()) r->failure = batch_ ? FailureOf(*batch_) : FirstLine(text);
     }
     return keep_going_ && !g_interrupted;
   }
@@ -149,7 +161,7 @@ class CliHost : public BatchHost {
     } else {
       r.written = batch_->LastWrittenFile;
       const bool failed = batch_->LoadFailed || batch_->ResizeFailed || batch_->LogoFailed;
-      if (r.failure.empty() && failed) r.failure = r.messages.empty() ? "not converted" : r.messages.back();
+      if (r.failure.empty() && failed) r.failure = FailureOf(*batch_);
     }
   }
   void ProcessMessages() override {
@@ -157,6 +169,11 @@ class CliHost : public BatchHost {
   }
 
  private:
+  static std::string FailureOf(const TBatch& b) {
+    if (b.LoadFailed) return "cannot load " + b.SourceFileName + ": " + b.FailReason;
+    if (b.ResizeFailed) return "cannot resize " + b.SourceFileName + ": " + b.FailReason;
+    return b.FailReason.empty() ? "not converted" : b.FailReason;
+  }
   static std::string FirstLine(const std::string& text) {
     const size_t cr = text.find_first_of("\r\n");
     return cr == std::string::npos ? text : text.substr(0, cr);
@@ -221,13 +238,9 @@ std::optional<std::string> Set(Options& o, const std::string& name, const std::s
 // The friendly flags, each as settings of controls.
 std::optional<std::string> ApplyFriendly(Options& o, const std::string& flag, const std::string& v) {
   if (flag == "--format") {
-    static const std::map<std::string, int> pages = {
-        {"jpg", 0}, {"jpeg", 0}, {"bmp", 1}, {"png", 2}, {"tga", 3}, {"ico", 4}, {"gif", 5},
-        {"pcx", 6}, {"tif", 7}, {"tiff", 7}, {"emf", 8}, {"jp2", 9}, {"jpeg2000", 9}};
-    auto it = pages.find(v);
-    if (it == pages.end()) return "unknown format '" + v + "'";
-    o.FormatPage = it->second;
-    return std::nullopt;
+    const OutputFormat* format = OutputFormatNamed(v);
+    if (!format) return "unknown format '" + v + "'";
+    return Set(o, "FormFormat.RzPageControl1", std::to_string(format->page));
   }
   if (flag == "--quality") return Set(o, "RzTrackBarJPG", v);
   if (flag == "--png-level") return Set(o, "RzTrackBarPNG", v);
@@ -340,7 +353,7 @@ std::optional<std::string> CheckOptions(const Options& o) {
   }
   for (const auto& [group, any] : checked)
     if (!any) return "no radio button of the group of " + first[group] + " is checked";
-  if (o.FormatPage < 0 || o.FormatPage > 9) return "no output format is chosen (FormFormat.RzPageControl1 is " + std::to_string(o.FormatPage) + ")";
+  if (!OutputFormatOfPage(o.FormatPage)) return "no output format is chosen (FormFormat.RzPageControl1 is " + std::to_string(o.FormatPage) + ")";
   auto number = [](const std::string& field, const std::string& text) -> std::optional<std::string> {
     try {
       StrToInt(text);
@@ -384,7 +397,7 @@ int Convert(const std::vector<std::string>& args) {
       continue;
     }
     if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
+      std::fputs(HelpText().c_str(), stdout);
       return 0;
     }
     if (a == "--controls") {
@@ -464,6 +477,14 @@ int Convert(const std::vector<std::string>& args) {
     try {
       batch.ProcessFiles();
       break;
+    } catch (const ConversionError& e) {
+      // A number field that is not a number: every later file would fail the same way.
+      if (FileReport* r = host.Current()) {
+        r->failure = e.what();
+        r->written.clear();
+      }
+      ended_because = e.what();
+      break;
     } catch (const std::exception& e) {
       const int current = batch.CurrentFile;
       if (FileReport* r = host.Current()) {
@@ -471,10 +492,6 @@ int Convert(const std::vector<std::string>& args) {
         r->written.clear();
       } else {
         ended_because = e.what();
-      }
-      if (dynamic_cast<const ConversionError*>(&e)) {
-        ended_because = e.what();  // every later file would fail the same way
-        break;
       }
       if (!keep_going || g_interrupted || current < 0 || static_cast<size_t>(current) + 1 >= files.size()) break;
       batch.FirstFile = static_cast<size_t>(current) + 1;

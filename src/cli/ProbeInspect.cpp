@@ -18,7 +18,8 @@ class LoadOnlyHost : public BatchHost {
   const Options& GetOptions() override { return options_; }
   std::vector<std::string> ChosenFiles() override { return {file_}; }
   std::string DestinationFolder() override { return ""; }
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  // The only message of a load is the window's fixed text for a failure; the reason is printed instead.
+  void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&) override { return false; }
   bool AskReplace(const std::string&) override { return false; }
   void ShowLogoSizeNotice() override {}
@@ -100,7 +101,10 @@ int Inspect(const std::vector<std::string>& args) {
   batch.SourceFileName = file;
   batch.SourceExt = ExtensionOf(file);
   batch.LoadSourceImage();
-  if (batch.LoadFailed) return 1;
+  if (batch.LoadFailed) {
+    std::fprintf(stderr, "cannot load %s: %s\n", file.c_str(), batch.FailReason.c_str());
+    return 1;
+  }
   const TBitmap& bmp = *batch.WorkBitmap;
   if (bmp.Empty()) {
     std::fprintf(stderr, "%s: no reader takes files with the extension '%s'\n", file.c_str(), batch.SourceExt.c_str());

@@ -55,16 +55,15 @@ enum class DitherAlgorithm {
 };
 enum class GifEncodingMethod { LZW = 0, RLE = 1 };
 
+// The writer's options; the initial values are those in force before a program's first GIF.
 struct GifSettings {
   PaletteKind palette_kind = PaletteKind::Netscape216;
   DitherAlgorithm dither = DitherAlgorithm::Nearest;
   GifEncodingMethod encoding = GifEncodingMethod::LZW;
 };
 
-// The defaults that every new GIF image copies (the save step stores the dialog's choices here).
-GifSettings& GifWriteDefaults();
-
-// GIF 87a of one frame: 1-, 4- and 8-bit bitmaps keep their palette, others are reduced.
+// GIF 87a of one frame: 1-, 4- and 8-bit bitmaps keep their palette, others are reduced with the settings'
+// palette kind and dither algorithm. Depends on its arguments only.
 FileBytes EncodeGif(const TBitmap& bitmap, const GifSettings& settings);
 
 // Through the libraries: baseline JPEG at quality 1..100; TIFF (RGB, LZW); JP2 (lossy, one layer).

@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "encoders/Writers.h"
+#include "pipeline/BatchError.h"
 #include "pipeline/BatchHost.h"
+#include "pipeline/OutputFormats.h"
 #include "platform/Bitmap.h"
 
 namespace ravlo {
@@ -32,12 +35,19 @@ class TBatch {
   std::string SourceExt;       // extension of the current file, with its dot, as written
   std::string SourceFileName;  // full path of the current file
   int SeqNumber = 1;
+  // The GIF options in force: the GIF lists' choices as the last GIF took them (a list without a selection
+  // keeps its value). Not reset by ProcessFiles: they hold from batch to batch of one window.
+  GifSettings GifInForce;
   bool LoadFailed = false;
   bool ResizeFailed = false;
   bool LogoFailed = false;
   bool StopRequested = false;
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<TBitmap> PreviewSource;
+
+  // Why the current file's load, resize or logo step failed, in a reader's or kernel's own words ("PSD file
+  // is truncated"); the window shows its fixed messages, ravlo-batch prints this. Cleared for every file.
+  std::string FailReason;
 
   // The last file written by SaveResult ("" when the current file was not written); front ends report it.
   std::string LastWrittenFile;

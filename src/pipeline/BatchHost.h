@@ -1,24 +1,12 @@
 // BatchHost: all that the batch asks of its surroundings. The main window implements it over its
 // controls, ravlo-batch over an Options value and its flags, tests over a scripted fake.
 #pragma once
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pipeline/Options.h"
 
 namespace ravlo {
-
-// A failure that no step handles (a write error, a non-numeric number field): it ends the batch.
-class BatchError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-// The strict integer conversion failed.
-class ConversionError : public BatchError {
- public:
-  using BatchError::BatchError;
-};
 
 class BatchHost {
  public:

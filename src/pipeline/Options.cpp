@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "pipeline/BatchHost.h"
+#include "pipeline/BatchError.h"
 
 namespace ravlo {
 

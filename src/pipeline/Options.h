@@ -38,7 +38,7 @@ struct Options {
   std::string RzEditAddWordAndCifru;
 
   // Output format dialog (FormFormat).
-  int FormatPage = 0;          // active page of FormFormat.RzPageControl1: 0 JPG .. 9 JPEG2000
+  int FormatPage = 0;          // active page of FormFormat.RzPageControl1 (OutputFormats.h); -1 none
   int RzComboBoxFilter = -1;   // -1 (designed state, shows "Без фильтра"), 0..6 kernels, 7 "Без фильтра"
   int RzChet = 1;              // sharpness 1..41
   int RzTrackBarJPG = 75;      // 1..100
@@ -99,10 +99,6 @@ struct Options {
 
   friend bool operator==(const Options&, const Options&) = default;
 };
-
-// Output format pages.
-enum FormatPageIndex { kPageJpg = 0, kPageBmp, kPagePng, kPageTga, kPageIco, kPageGif, kPagePcx, kPageTif,
-                       kPageEmf, kPageJpeg2000 };
 
 // The strict integer conversion of the dialogs' number texts: an optional sign, then decimal digits only,
 // within 32 bits. Throws ConversionError otherwise (empty, blanks, "2.5", ".").

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "pipeline/OutputFormats.h"
+
 namespace ravlo {
 
 std::string OutputExtension(int format_page) {
-  static const char* const kExtensions[] = {".jpg", ".bmp", ".png", ".tga", ".ico",
-                                            ".gif", ".pcx", ".tif", ".emf", ".jp2"};
-  if (format_page < 0 || format_page >= static_cast<int>(std::size(kExtensions))) return "";
-  return kExtensions[format_page];
+  const OutputFormat* format = OutputFormatOfPage(format_page);
+  return format ? format->extension : "";
 }
 
 std::string ReplaceExtension(const std::string& name, const std::string& ext) {

@@ -3,8 +3,10 @@
 #pragma once
 #include <string>
 
+#include "pipeline/BatchError.h"
 #include "pipeline/BatchHost.h"
 #include "pipeline/Options.h"
+#include "pipeline/OutputFormats.h"
 
 namespace ravlo {
 

@@ -46,6 +46,7 @@ void TBatch::ProcessFiles() {
     FileStepGuard guard{*this};
     CurrentFile = static_cast<int>(i);
     LastWrittenFile.clear();
+    FailReason.clear();
     host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
     SourceExt = ExtensionOf(files[i]);
     SourceFileName = files[i];

@@ -29,9 +29,13 @@ void TBatch::ResizeImage() {
       const TBitmap copy = *WorkBitmap;
       SharpenBitmap(copy, *WorkBitmap, alpha);
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Any failure, a bad size text included, only marks the file; the batch driver asks what follows.
     ResizeFailed = true;
+    FailReason = e.what();
+  } catch (...) {
+    ResizeFailed = true;
+    FailReason = "the resize failed";
   }
 }
 

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pipeline/BatchHost.h"
+#include "pipeline/BatchError.h"
+#include "pipeline/OutputFormats.h"
 #include "platform/Cp1251.h"
 #include "platform/SafeFile.h"
 
@@ -56,7 +57,7 @@ const ControlBinding kTable[] = {
     Text("FormName", "RzEditCherez", &O::RzEditCherez, 0x051, 5),
     Text("FormName", "RzEditAddWord", &O::RzEditAddWord, 0x057, 250),
     Text("FormName", "RzEditAddWordAndCifru", &O::RzEditAddWordAndCifru, 0x152, 250),
-    Int("FormFormat", "RzPageControl1", K::Page, &O::FormatPage, 0x250, 0, 9),
+    Int("FormFormat", "RzPageControl1", K::Page, &O::FormatPage, 0x250, 0, kFormatPageCount - 1),
     Int("FormFormat", "RzComboBoxFilter", K::List, &O::RzComboBoxFilter, 0x254, 0, 7),
     Int("FormFormat", "RzChet", K::Slider, &O::RzChet, 0x258, 1, 41),
     Int("FormFormat", "RzTrackBarJPG", K::Slider, &O::RzTrackBarJPG, 0x25C, 1, 100),

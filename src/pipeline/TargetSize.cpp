@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "pipeline/BatchHost.h"
+#include "pipeline/BatchError.h"
+#include "pipeline/OutputFormats.h"
 
 namespace ravlo {
 

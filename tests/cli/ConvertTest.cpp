@@ -2,6 +2,7 @@
 // --overwrite, and a whole conversion read back by an independent decoder.
 #include <gtest/gtest.h>
 
+#include "pipeline/OutputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "testkit/TestKit.h"
 
@@ -74,6 +75,15 @@ TEST(Convert, FailuresAreReportedAndTheBatchGoesOn) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("skipped  " + (s.dir / "b.xyz").string() + ": not converted"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("0 written, 1 skipped, 1 failed"), std::string::npos) << r.out;
+
+  // A file that cannot be loaded is reported with the reader's reason.
+  test::WriteFile(s.dir / "text.jpg", {'h', 'i'});
+  const std::string text = (s.dir / "text.jpg").string();
+  r = Convert(s.Out() + Quote(text) + " " + s.a);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("failed   " + text + ": cannot load " + text + ": no format recognises this file"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 written, 0 skipped, 2 failed"), std::string::npos) << r.out;
 
   // A word that would lead out of the destination folder is refused, and nothing lands outside it.
   r = Convert(s.Out() + "--name word:../up " + s.a);

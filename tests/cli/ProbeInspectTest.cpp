@@ -41,7 +41,7 @@ TEST(InspectCommand, FailuresAndUsage) {
   test::WriteFile(dir / "text.jpg", {'h', 'i'});
   auto bad = test::Run(Batch("inspect " + Quote((dir / "text.jpg").string())), true);
   EXPECT_EQ(bad.exit_code, 1);
-  EXPECT_EQ(bad.out, "Невозможно загрузить файл " + (dir / "text.jpg").string() + "!\n");
+  EXPECT_EQ(bad.out, "cannot load " + (dir / "text.jpg").string() + ": no format recognises this file\n");
   // A PPM named .ppm takes no reader at all: the batch's extension table does not list it.
   test::WriteFile(dir / "x.ppm", {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
   EXPECT_EQ(test::Run(Batch("inspect " + Quote((dir / "x.ppm").string())), true).exit_code, 1);

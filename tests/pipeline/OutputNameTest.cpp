@@ -56,6 +56,15 @@ TEST(OutputName, ExtensionsOfThePages) {
   for (int page = 0; page < 10; ++page) EXPECT_EQ(OutputExtension(page), expected[page]);
   EXPECT_EQ(OutputExtension(-1), "");
   EXPECT_EQ(OutputExtension(10), "");
+  // ravlo-batch's names of the formats.
+  const std::pair<const char*, int> names[] = {{"jpg", kPageJpg},  {"jpeg", kPageJpg}, {"tif", kPageTif},
+                                               {"tiff", kPageTif}, {"jp2", kPageJpeg2000},
+                                               {"jpeg2000", kPageJpeg2000}, {"ico", kPageIco}};
+  for (const auto& [name, page] : names) {
+    ASSERT_TRUE(OutputFormatNamed(name)) << name;
+    EXPECT_EQ(OutputFormatNamed(name)->page, page) << name;
+  }
+  for (const char* unknown : {"webp", "JPG", "", "jpe"}) EXPECT_FALSE(OutputFormatNamed(unknown)) << unknown;
 }
 
 // A word restored from a settings file is not filtered: a name that would leave the folder is refused.

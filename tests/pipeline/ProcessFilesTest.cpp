@@ -46,6 +46,33 @@ TEST(ProcessFiles, OneUnloadableFileEndsWithoutAQuestion) {
   EXPECT_FALSE(batch.WorkBitmap);
 }
 
+// The window's message stays the same for every load failure; the reader's reason is kept beside it.
+TEST(ProcessFiles, ALoadFailureKeepsTheReadersReason) {
+  Fixture f;
+  struct Case { std::string file, reason; };
+  const Case cases[] = {
+      {f.Bad("text"), "no format recognises this file"},
+      {(f.dir / "missing.png").string(), "No such file or directory"},
+      {(f.dir / "missing.jpg").string(), "No such file or directory"},
+      {[&] {  // a PPM header that promises two pixels and holds one
+         auto p = f.dir / "short.bmp";
+         test::WriteFile(p, {'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 255, 0, 0});
+         return p.string();
+       }(),
+       "netpbm: pixel data cut short"},
+  };
+  for (const Case& c : cases) {
+    f.host.messages.clear();
+    TBatch batch(f.host);
+    batch.SourceFileName = c.file;
+    batch.SourceExt = ExtensionOf(c.file);
+    batch.LoadSourceImage();
+    EXPECT_TRUE(batch.LoadFailed) << c.file;
+    EXPECT_EQ(batch.FailReason, c.reason) << c.file;
+    EXPECT_EQ(f.host.messages, std::vector<std::string>{"Невозможно загрузить файл " + c.file + "!"});
+  }
+}
+
 TEST(ProcessFiles, TheLoadQuestionDecidesWhetherTheBatchGoesOn) {
   for (bool yes : {true, false}) {
     Fixture f;

@@ -7,6 +7,7 @@
 
 #include "encoders/Writers.h"
 #include "pipeline/Batch.h"
+#include "pipeline/GifOptions.h"
 #include "pipeline/OutputName.h"
 #include "testkit/TestKit.h"
 
@@ -186,27 +187,57 @@ TEST(SaveResult, ReducesTheImageForBmpTgaAndIco) {
   }
 }
 
-TEST(SaveResult, GifListsMapToTheWriterOptions) {
+// Every item of the three lists, as the writer's values.
+TEST(SaveResult, GifListItemsAsWriterValues) {
+  const GifSettings in_force{PaletteKind::WindowsGrey4, DitherAlgorithm::Stucki, GifEncodingMethod::RLE};
+  const int kind_values[] = {1, 2, 3, 4, 5, 6, 8};
+  const int dither_values[] = {1, 2, 3, 4, 5, 6, 0};
+  for (int i = 0; i < 7; ++i) {
+    const GifSettings s = GifSettingsFromLists(i, i, i % 2, in_force);
+    EXPECT_EQ(static_cast<int>(s.palette_kind), kind_values[i]);
+    EXPECT_EQ(static_cast<int>(s.dither), dither_values[i]);
+    EXPECT_EQ(static_cast<int>(s.encoding), i % 2);
+  }
+  for (int outside : {-1, 7, 2}) {  // 2 is outside the compression list only
+    const GifSettings s = GifSettingsFromLists(outside == 2 ? -1 : outside, outside == 2 ? -1 : outside, outside, in_force);
+    EXPECT_EQ(s.palette_kind, in_force.palette_kind);
+    EXPECT_EQ(s.dither, in_force.dither);
+    EXPECT_EQ(s.encoding, in_force.encoding);
+  }
+}
+
+// The lists' values stay in force from file to file of one batch (a list without a selection keeps its
+// value), and each batch has its own: two batches in one process do not share them.
+TEST(SaveResult, GifValuesInForceBelongToTheBatch) {
   struct Case { int reduction, dither, compr; PaletteKind kind; DitherAlgorithm algo; GifEncodingMethod method; };
   const Case cases[] = {
+      {-1, -1, -1, PaletteKind::Netscape216, DitherAlgorithm::Nearest, GifEncodingMethod::LZW},  // the initial ones
       {6, 5, 0, PaletteKind::OptimizedWithSystem256, DitherAlgorithm::Burkes, GifEncodingMethod::LZW},
       {0, 6, 1, PaletteKind::SystemPalette20, DitherAlgorithm::Nearest, GifEncodingMethod::RLE},
-      {5, 0, 0, PaletteKind::Netscape216, DitherAlgorithm::FloydSteinberg, GifEncodingMethod::LZW},
       {3, 3, 1, PaletteKind::BlackAndWhite, DitherAlgorithm::JarvisJudiceNinke, GifEncodingMethod::RLE},
-      // Indexes outside the lists leave the values in force (those of the case before).
       {-1, 7, 2, PaletteKind::BlackAndWhite, DitherAlgorithm::JarvisJudiceNinke, GifEncodingMethod::RLE},
   };
+  Fixture f(kPageGif);
+  f.host.answer_replace = [](const std::string&) { return true; };
   for (const Case& c : cases) {
-    Fixture f(kPageGif);
     f.host.options.RzComboBoxGIFReduction = c.reduction;
     f.host.options.RzComboBoxGIFDither = c.dither;
     f.host.options.RzComboBoxGIFCompr = c.compr;
-    SaveAllowingPlaceholders(f.batch);
-    EXPECT_EQ(GifWriteDefaults().palette_kind, c.kind) << c.reduction;
-    EXPECT_EQ(GifWriteDefaults().dither, c.algo) << c.dither;
-    EXPECT_EQ(GifWriteDefaults().encoding, c.method) << c.compr;
+    f.batch.LastWrittenFile.clear();
+    f.batch.SaveResult();
+    SCOPED_TRACE(std::to_string(c.reduction) + " " + std::to_string(c.dither) + " " + std::to_string(c.compr));
+    EXPECT_EQ(f.batch.GifInForce.palette_kind, c.kind);
+    EXPECT_EQ(f.batch.GifInForce.dither, c.algo);
+    EXPECT_EQ(f.batch.GifInForce.encoding, c.method);
+    // The file is the writer's output with exactly those values.
+    EXPECT_EQ(test::ReadFile(f.batch.LastWrittenFile), EncodeGif(*f.batch.WorkBitmap, GifSettings{c.kind, c.algo, c.method}));
   }
-  GifWriteDefaults() = GifSettings{};
+  Fixture other(kPageGif);
+  other.host.options.RzComboBoxGIFReduction = other.host.options.RzComboBoxGIFDither = -1;
+  other.host.options.RzComboBoxGIFCompr = -1;
+  other.batch.SaveResult();
+  EXPECT_EQ(other.batch.GifInForce.palette_kind, PaletteKind::Netscape216);
+  EXPECT_EQ(other.batch.GifInForce.encoding, GifEncodingMethod::LZW);
 }
 
 TEST(SaveResult, IconRefusalIsToldAndTheBatchGoesOn) {

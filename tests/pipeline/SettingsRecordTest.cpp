@@ -1,6 +1,7 @@
 // The settings record: its layout, both directions of the mapping, the file, and setting values by name.
 #include <gtest/gtest.h>
 
+#include "pipeline/OutputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "testkit/TestKit.h"
 

@@ -3,7 +3,7 @@
 #include "encoders/gif/ColorLookup.h"
 #include "encoders/gif/ColorQuantizer.h"
 #include "encoders/gif/DitherEngines.h"
-#include "encoders/gif/GifImage.h"
+#include "encoders/gif/GifError.h"
 
 namespace ravlo::gif {
 

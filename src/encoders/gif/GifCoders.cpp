@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "encoders/gif/GifImage.h"
+#include "encoders/gif/GifError.h"
 
 namespace ravlo::gif {
 

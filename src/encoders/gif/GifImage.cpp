@@ -109,8 +109,6 @@ void TGIFSubImage::SaveToStream(FileBytes& out) const {
 
 // ---- image ----
 
-TGIFImage::TGIFImage() : settings_(GifWriteDefaults()) {}
-
 TGIFImage::TGIFImage(const GifSettings& settings) : settings_(settings) {}
 
 void TGIFImage::Clear() {

@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "encoders/Writers.h"
+#include "encoders/gif/GifError.h"
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
 #include "platform/Palette.h"
 
 namespace ravlo::gif {
-
-// Every failure of the GIF writer: "Unsupported GIF version", "Color not in color table" or
-// "Invalid image dimensions".
-class GIFException : public ImageError {
- public:
-  using ImageError::ImageError;
-};
 
 class TGIFColorMap {
  public:
@@ -89,8 +83,8 @@ class TGIFTrailer : public TGIFItem {
 
 class TGIFImage {
  public:
-  // Copies the palette kind, dither algorithm and encoding method from GifWriteDefaults().
-  TGIFImage();
+  // The initial settings (GifSettings' defaults).
+  TGIFImage() = default;
   explicit TGIFImage(const GifSettings& settings);
 
   // No frames, a 0 x 0 screen, no global table.

@@ -6,7 +6,6 @@
 #include "encoders/Writers.h"
 #include "encoders/gif/ColorReduction.h"
 #include "encoders/gif/GifCoders.h"
-#include "encoders/gif/GifDialog.h"
 #include "encoders/gif/GifImage.h"
 
 namespace ravlo::gif {
@@ -285,38 +284,11 @@ TEST(GifWriter, OtherLayoutsAreReducedAsTwentyFourBits) {
   }
 }
 
-TEST(GifWriter, DefaultsAndDialogChoices) {
-  const GifSettings saved = GifWriteDefaults();
-  EXPECT_EQ(GifWriteDefaults().palette_kind, PaletteKind::Netscape216);
-  EXPECT_EQ(GifWriteDefaults().dither, DitherAlgorithm::Nearest);
-  EXPECT_EQ(GifWriteDefaults().encoding, GifEncodingMethod::LZW);
-  GifWriteDefaults() = {PaletteKind::GreyScale256, DitherAlgorithm::Burkes, GifEncodingMethod::RLE};
-  const TGIFImage image;  // copies the defaults now; later changes do not reach it
-  GifWriteDefaults() = saved;
-  EXPECT_EQ(image.Settings().palette_kind, PaletteKind::GreyScale256);
-  EXPECT_EQ(image.Settings().dither, DitherAlgorithm::Burkes);
-  EXPECT_EQ(image.Settings().encoding, GifEncodingMethod::RLE);
-
-  const GifSettings previous{PaletteKind::WindowsGrey4, DitherAlgorithm::Stucki, GifEncodingMethod::RLE};
-  const PaletteKind kinds[] = {PaletteKind::SystemPalette20, PaletteKind::HalftonePalette256,
-                               PaletteKind::WindowsGrey4,    PaletteKind::BlackAndWhite,
-                               PaletteKind::GreyScale256,    PaletteKind::Netscape216,
-                               PaletteKind::OptimizedWithSystem256};
-  const int kind_values[] = {1, 2, 3, 4, 5, 6, 8};
-  const int dither_values[] = {1, 2, 3, 4, 5, 6, 0};
-  for (int i = 0; i < 7; ++i) {
-    const GifSettings s = GifSettingsFromDialog(i, i, i % 2, previous);
-    EXPECT_EQ(s.palette_kind, kinds[i]);
-    EXPECT_EQ(static_cast<int>(s.palette_kind), kind_values[i]);
-    EXPECT_EQ(static_cast<int>(s.dither), dither_values[i]);
-    EXPECT_EQ(static_cast<int>(s.encoding), i % 2);
-  }
-  for (int outside : {-1, 7, 2}) {  // 2 is outside the compression list only
-    const GifSettings s = GifSettingsFromDialog(outside == 2 ? -1 : outside, outside == 2 ? -1 : outside, outside, previous);
-    EXPECT_EQ(s.palette_kind, previous.palette_kind);
-    EXPECT_EQ(s.dither, previous.dither);
-    EXPECT_EQ(s.encoding, previous.encoding);
-  }
+TEST(GifWriter, AnImageStartsWithTheInitialSettings) {
+  const TGIFImage image;
+  EXPECT_EQ(image.Settings().palette_kind, PaletteKind::Netscape216);
+  EXPECT_EQ(image.Settings().dither, DitherAlgorithm::Nearest);
+  EXPECT_EQ(image.Settings().encoding, GifEncodingMethod::LZW);
 }
 
 }  // namespace
