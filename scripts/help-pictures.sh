@@ -10,3 +10,5 @@ ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1280x1024x24" build/test/t
 for n in FormGl FormFormat-JPG FormFormat-GIF FormName FormSize FormWarning FormWarningLog Question; do
   cp "$shots/$n.png" data/help/help-images/
 done
+cp "$shots/FormLogotip-Графический логотип.png" data/help/help-images/FormLogotip-picture.png
+cp "$shots/FormLogotip-Текстовый логотип.png" data/help/help-images/FormLogotip-text.png
