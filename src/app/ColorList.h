@@ -10,7 +10,7 @@ namespace ravlo {
 class TColorList : public QComboBox {
   Q_OBJECT
   // The selected colour as a colour value 0x00BBGGRR.
-  Q_PROPERTY(uint colour READ Colour WRITE SetColour USER false)
+  Q_PROPERTY(uint colourValue READ Colour WRITE SetColour)
  public:
   // with_custom: the background list, with "Другой..." and a custom entry when needed.
   TColorList(bool with_custom, QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "app/ControlBinder.h"
 #include "app/UiKit.h"
 
 namespace ravlo {
@@ -18,10 +19,8 @@ namespace {
 
 const char* const kNoFilter = "Без фильтра";
 
-QSlider* MakeSlider(QWidget* page, const char* name, const QRect& r, int min, int max, int value, int ticks) {
+QSlider* MakeSlider(QWidget* page, const char* name, const QRect& r, int ticks) {
   auto* s = Place<QSlider>(page, name, r, Qt::Horizontal);
-  s->setRange(min, max);
-  s->setValue(value);
   s->setTickPosition(QSlider::TicksBelow);
   s->setTickInterval(ticks);
   s->setPageStep(ticks);
@@ -43,12 +42,10 @@ QRadioButton* Radio(QWidget* page, QButtonGroup* group, const char* name, const 
   return b;
 }
 
-QComboBox* List(QWidget* page, const char* name, int x, int y, const QString& caption, const QStringList& entries,
-                int index) {
+QComboBox* List(QWidget* page, const char* name, int x, int y, const QString& caption, const QStringList& entries) {
   Place<QLabel>(page, nullptr, QRect(8, y + 3, x - 8, 14), caption);
   auto* c = Place<QComboBox>(page, name, QRect(x, y, 310 - x, 21));
   c->addItems(entries);
-  c->setCurrentIndex(index);
   return c;
 }
 
@@ -58,8 +55,6 @@ QWidget* NoOptionsPage() {
   l->setAlignment(Qt::AlignHCenter);
   return page;
 }
-
-void SetIndex(QComboBox* c, int index) { c->setCurrentIndex(index >= -1 && index < c->count() ? index : -1); }
 
 }  // namespace
 
@@ -75,8 +70,8 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   auto* jpg = new QWidget;
   jpg->setObjectName(QStringLiteral("TabSheetJPG"));
   Scale(jpg, 2, QStringLiteral("Сжатие"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
-  RzTrackBarJPG = MakeSlider(jpg, "RzTrackBarJPG", QRect(8, 18, 270, 30), 1, 100, 75, 10);
-  RzLabelJPG = Place<QLabel>(jpg, "RzLabelJPG", QRect(280, 24, 26, 14), QStringLiteral("75"));
+  RzTrackBarJPG = MakeSlider(jpg, "RzTrackBarJPG", QRect(8, 18, 270, 30), 10);
+  RzLabelJPG = Place<QLabel>(jpg, "RzLabelJPG", QRect(280, 24, 26, 14));
   Scale(jpg, 50, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
   RzPageControl1->addTab(jpg, QStringLiteral("JPG"));
 
@@ -90,15 +85,14 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzRadioButtonBMP16bits = Radio(bmp, bmp_group, "RzRadioButtonBMP16bits", QRect(160, 8, 90, 18), QStringLiteral("16 бит"));
   RzRadioButtonBMP24bits = Radio(bmp, bmp_group, "RzRadioButtonBMP24bits", QRect(160, 32, 90, 18), QStringLiteral("24 бита"));
   RzRadioButtonBMP32bits = Radio(bmp, bmp_group, "RzRadioButtonBMP32bits", QRect(160, 56, 90, 18), QStringLiteral("32 бита"));
-  RzRadioButtonBMP24bits->setChecked(true);
   RzPageControl1->addTab(bmp, QStringLiteral("BMP"));
 
   // PNG
   auto* png = new QWidget;
   png->setObjectName(QStringLiteral("TabSheetPNG"));
   Scale(png, 2, QStringLiteral("Сжатие"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
-  RzTrackBarPNG = MakeSlider(png, "RzTrackBarPNG", QRect(8, 18, 270, 30), 0, 9, 5, 1);
-  RzLabelPNG = Place<QLabel>(png, "RzLabelPNG", QRect(280, 24, 26, 14), QStringLiteral("5"));
+  RzTrackBarPNG = MakeSlider(png, "RzTrackBarPNG", QRect(8, 18, 270, 30), 1);
+  RzLabelPNG = Place<QLabel>(png, "RzLabelPNG", QRect(280, 24, 26, 14));
   Scale(png, 50, QStringLiteral("Качество"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
   RzPageControl1->addTab(png, QStringLiteral("PNG"));
 
@@ -112,10 +106,8 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzRadioButtonTGA16bit = Radio(tga, tga_group, "RzRadioButtonTGA16bit", QRect(160, 4, 90, 18), QStringLiteral("16 бит"));
   RzRadioButtonTGA24bit = Radio(tga, tga_group, "RzRadioButtonTGA24bit", QRect(160, 24, 90, 18), QStringLiteral("24 бита"));
   RzRadioButtonTGA32bit = Radio(tga, tga_group, "RzRadioButtonTGA32bit", QRect(160, 44, 90, 18), QStringLiteral("32 бита"));
-  RzRadioButtonTGA24bit->setChecked(true);
   RzCheckBoxTGARLE = Place<QCheckBox>(tga, "RzCheckBoxTGARLE", QRect(16, 70, 280, 18),
                                       QStringLiteral("Использовать RLE - компрессию"));
-  RzCheckBoxTGARLE->setChecked(true);
   RzPageControl1->addTab(tga, QStringLiteral("TGA"));
 
   // ICO
@@ -124,7 +116,6 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   auto* ico_group = new QButtonGroup(ico);
   RzRadioButton16Colors = Radio(ico, ico_group, "RzRadioButton16Colors", QRect(16, 16, 200, 18), QStringLiteral("16 цветов"));
   RzRadioButton256Colors = Radio(ico, ico_group, "RzRadioButton256Colors", QRect(16, 44, 200, 18), QStringLiteral("256 цветов"));
-  RzRadioButton256Colors->setChecked(true);
   RzPageControl1->addTab(ico, QStringLiteral("ICO"));
 
   // GIF
@@ -133,17 +124,15 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", 140, 6, QStringLiteral("Сглаживание переходов"),
                              {QStringLiteral("Floyd Steinberg"), QStringLiteral("Stucki"), QStringLiteral("Sierra"),
                               QStringLiteral("Jarvis, Judice & Ninke"), QStringLiteral("Stevenson & Arche"),
-                              QStringLiteral("Burkes"), QStringLiteral("Nearest")},
-                             5);
+                              QStringLiteral("Burkes"), QStringLiteral("Nearest")});
   RzComboBoxGIFCompr = List(gif, "RzComboBoxGIFCompr", 140, 34, QStringLiteral("Способ сжатия"),
-                            {QStringLiteral("LZW"), QStringLiteral("RLE")}, 0);
+                            {QStringLiteral("LZW"), QStringLiteral("RLE")});
   RzComboBoxGIFReduction = List(gif, "RzComboBoxGIFReduction", 74, 62, QStringLiteral("Тип палитры"),
                                 {QStringLiteral("Системная Windows (20 цветов)"),
                                  QStringLiteral("Полутоновая Windows (256 цветов)"),
                                  QStringLiteral("Серая Windows (4 цвета)"), QStringLiteral("Чёрно-Белая"),
                                  QStringLiteral("Серая (256 оттенков)"), QStringLiteral("Netscape (216 цветов)"),
-                                 QStringLiteral("Оптимизированная Windows (256 цветов)")},
-                                6);
+                                 QStringLiteral("Оптимизированная Windows (256 цветов)")});
   RzPageControl1->addTab(gif, QStringLiteral("GIF"));
 
   for (const char* tab : {"PCX", "TIF", "EMF", "JPEG2000"}) {
@@ -151,15 +140,14 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
     page->setObjectName(QStringLiteral("TabSheet") + QLatin1String(tab));
     RzPageControl1->addTab(page, QLatin1String(tab));
   }
-  RzPageControl1->setCurrentIndex(kPageJpg);
 
   // The options of every format.
   auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, 316, 88));
   panel->setFrameShape(QFrame::StyledPanel);
   Place<QLabel>(panel, nullptr, QRect(8, 6, 80, 14), QStringLiteral("Чёткость"));
-  RzChet = MakeSlider(panel, "RzChet", QRect(8, 20, 264, 28), 1, 41, 1, 5);
+  RzChet = MakeSlider(panel, "RzChet", QRect(8, 20, 264, 28), 5);
   RzChet->setFocusPolicy(Qt::NoFocus);  // no focus frame, skipped by Tab
-  RzLabel22 = Place<QLabel>(panel, "RzLabel22", QRect(278, 26, 30, 14), QStringLiteral("0"));
+  RzLabel22 = Place<QLabel>(panel, "RzLabel22", QRect(278, 26, 30, 14));
   Place<QLabel>(panel, nullptr, QRect(8, 59, 96, 14), QStringLiteral("Выбор фильтра"));
   RzComboBoxFilter = Place<QComboBox>(panel, "RzComboBoxFilter", QRect(110, 56, 194, 21));
   RzComboBoxFilter->setEditable(true);
@@ -168,73 +156,32 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
                               QStringLiteral("Hermite Filter"), QStringLiteral("Bell Filter"),
                               QStringLiteral("B-Spline Filter"), QStringLiteral("Lanczos 3 Filter"),
                               QStringLiteral("Mitchell Filter"), QString::fromUtf8(kNoFilter)});
-  SetIndex(RzComboBoxFilter, -1);
-  RzComboBoxFilter->setEditText(QString::fromUtf8(kNoFilter));
 
   auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, 316, 36));
   bottom->setFrameShape(QFrame::StyledPanel);
   auto* close = Place<QPushButton>(bottom, "RzClose", QRect(118, 6, 80, 24), QStringLiteral("Закрыть"));
 
+  // Ranges and designed values; the labels and the filter list's text follow.
+  controls_ = new TControlBinder(this);
+  RzTrackBarJPGChange();
+  RzTrackBarPNGChange();
+  RzChetChange();
+  ShowNoFilterText();
+  connect(controls_, &TControlBinder::Loaded, this, &TFormFormat::ShowNoFilterText);
   connect(RzTrackBarJPG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarJPGChange);
   connect(RzTrackBarPNG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarPNGChange);
   connect(RzChet, &QSlider::valueChanged, this, &TFormFormat::RzChetChange);
   connect(close, &QPushButton::clicked, this, &TFormFormat::RzCloseClick);
 }
 
-void TFormFormat::RzTrackBarJPGChange() { RzLabelJPG->setText(QString::number(RzTrackBarJPG->value())); }
-void TFormFormat::RzTrackBarPNGChange() { RzLabelPNG->setText(QString::number(RzTrackBarPNG->value())); }
-void TFormFormat::RzChetChange() { RzLabel22->setText(QString::number(RzChet->value() - 1)); }
+void TFormFormat::RzTrackBarJPGChange() { RzLabelJPG->setText(QString::number(controls_->ShownValue(RzTrackBarJPG))); }
+void TFormFormat::RzTrackBarPNGChange() { RzLabelPNG->setText(QString::number(controls_->ShownValue(RzTrackBarPNG))); }
+void TFormFormat::RzChetChange() { RzLabel22->setText(QString::number(controls_->ShownValue(RzChet))); }
 void TFormFormat::RzCloseClick() { QDialog::accept(); }
 void TFormFormat::reject() { RzCloseClick(); }
 
-void TFormFormat::SetOptions(const Options& o) {
-  RzPageControl1->setCurrentIndex(o.FormatPage);
-  SetIndex(RzComboBoxFilter, o.RzComboBoxFilter);
-  RzChet->setValue(o.RzChet);
-  RzTrackBarJPG->setValue(o.RzTrackBarJPG);
-  for (auto [b, v] : {std::pair{RzRadioButtonBMP1bit, o.RzRadioButtonBMP1bit}, {RzRadioButtonBMP4bits, o.RzRadioButtonBMP4bits},
-                      {RzRadioButtonBMP8bits, o.RzRadioButtonBMP8bits}, {RzRadioButtonBMP16bits, o.RzRadioButtonBMP16bits},
-                      {RzRadioButtonBMP24bits, o.RzRadioButtonBMP24bits}, {RzRadioButtonBMP32bits, o.RzRadioButtonBMP32bits}})
-    if (v) b->setChecked(true);
-  RzTrackBarPNG->setValue(o.RzTrackBarPNG);
-  for (auto [b, v] : {std::pair{RzRadioButtonTGA1bit, o.RzRadioButtonTGA1bit}, {RzRadioButtonTGA4bit, o.RzRadioButtonTGA4bit},
-                      {RzRadioButtonTGA8bit, o.RzRadioButtonTGA8bit}, {RzRadioButtonTGA16bit, o.RzRadioButtonTGA16bit},
-                      {RzRadioButtonTGA24bit, o.RzRadioButtonTGA24bit}, {RzRadioButtonTGA32bit, o.RzRadioButtonTGA32bit}})
-    if (v) b->setChecked(true);
-  RzCheckBoxTGARLE->setChecked(o.RzCheckBoxTGARLE);
-  if (o.RzRadioButton16Colors) RzRadioButton16Colors->setChecked(true);
-  if (o.RzRadioButton256Colors) RzRadioButton256Colors->setChecked(true);
-  SetIndex(RzComboBoxGIFDither, o.RzComboBoxGIFDither);
-  SetIndex(RzComboBoxGIFCompr, o.RzComboBoxGIFCompr);
-  SetIndex(RzComboBoxGIFReduction, o.RzComboBoxGIFReduction);
-  // The designed state of the filter list: no entry, the text of the last one.
+void TFormFormat::ShowNoFilterText() {
   if (RzComboBoxFilter->currentIndex() < 0) RzComboBoxFilter->setEditText(QString::fromUtf8(kNoFilter));
-}
-
-void TFormFormat::StoreInto(Options& o) const {
-  o.FormatPage = RzPageControl1->currentIndex();
-  o.RzComboBoxFilter = RzComboBoxFilter->currentIndex();
-  o.RzChet = RzChet->value();
-  o.RzTrackBarJPG = RzTrackBarJPG->value();
-  o.RzRadioButtonBMP1bit = RzRadioButtonBMP1bit->isChecked();
-  o.RzRadioButtonBMP4bits = RzRadioButtonBMP4bits->isChecked();
-  o.RzRadioButtonBMP8bits = RzRadioButtonBMP8bits->isChecked();
-  o.RzRadioButtonBMP16bits = RzRadioButtonBMP16bits->isChecked();
-  o.RzRadioButtonBMP24bits = RzRadioButtonBMP24bits->isChecked();
-  o.RzRadioButtonBMP32bits = RzRadioButtonBMP32bits->isChecked();
-  o.RzTrackBarPNG = RzTrackBarPNG->value();
-  o.RzRadioButtonTGA1bit = RzRadioButtonTGA1bit->isChecked();
-  o.RzRadioButtonTGA4bit = RzRadioButtonTGA4bit->isChecked();
-  o.RzRadioButtonTGA8bit = RzRadioButtonTGA8bit->isChecked();
-  o.RzRadioButtonTGA16bit = RzRadioButtonTGA16bit->isChecked();
-  o.RzRadioButtonTGA24bit = RzRadioButtonTGA24bit->isChecked();
-  o.RzRadioButtonTGA32bit = RzRadioButtonTGA32bit->isChecked();
-  o.RzCheckBoxTGARLE = RzCheckBoxTGARLE->isChecked();
-  o.RzRadioButton16Colors = RzRadioButton16Colors->isChecked();
-  o.RzRadioButton256Colors = RzRadioButton256Colors->isChecked();
-  o.RzComboBoxGIFDither = RzComboBoxGIFDither->currentIndex();
-  o.RzComboBoxGIFCompr = RzComboBoxGIFCompr->currentIndex();
-  o.RzComboBoxGIFReduction = RzComboBoxGIFReduction->currentIndex();
 }
 
 }  // namespace ravlo

@@ -3,7 +3,6 @@
 #pragma once
 #include <QDialog>
 
-#include "pipeline/Options.h"
 #include "pipeline/OutputFormats.h"
 
 class QCheckBox;
@@ -15,18 +14,19 @@ class QTabWidget;
 
 namespace ravlo {
 
+class TControlBinder;
+
 class TFormFormat : public QDialog {
   Q_OBJECT
  public:
   explicit TFormFormat(QWidget* parent = nullptr);
 
-  void SetOptions(const Options& o);
-  void StoreInto(Options& o) const;
-
   void RzTrackBarJPGChange();
   void RzTrackBarPNGChange();
   void RzChetChange();
   void RzCloseClick();
+  // The filter list's designed state: no entry, the text of "Без фильтра".
+  void ShowNoFilterText();
 
  public slots:
   // Escape and the window manager's close leave the dialog as "Закрыть" does.
@@ -59,6 +59,7 @@ class TFormFormat : public QDialog {
   QSlider* RzChet;
   QLabel* RzLabel22;
   QComboBox* RzComboBoxFilter;
+  TControlBinder* controls_;
 };
 
 }  // namespace ravlo

@@ -15,16 +15,18 @@
 #include <filesystem>
 
 #include "app/AppInfo.h"
+#include "app/ControlBinder.h"
 #include "app/DesktopFiles.h"
 #include "app/FormAbaut.h"
 #include "app/FormFormat.h"
 #include "app/FormLogotip.h"
 #include "app/FormName.h"
+#include "app/FormPreview.h"
 #include "app/FormSize.h"
 #include "app/FormWarning.h"
 #include "app/Prompts.h"
-#include "app/SettingsFolder.h"
 #include "app/UiKit.h"
+#include "platform/SettingsFolder.h"
 
 namespace ravlo {
 
@@ -153,28 +155,29 @@ void TFormGl::BuildControls(QWidget* client) {
 
 // ---- options ----
 
+// The windows whose controls hold options (each through its binder).
+std::vector<QWidget*> TFormGl::OptionWindows() const {
+  return {dialogs_.FormName,    dialogs_.FormSize,    dialogs_.FormFormat,
+          dialogs_.FormLogotip, dialogs_.FormWarning, dialogs_.FormWarningLog};
+}
+
 Options TFormGl::CollectOptions() const {
   Options o;
-  if (dialogs_.FormFormat) dialogs_.FormFormat->StoreInto(o);
-  if (dialogs_.FormName) dialogs_.FormName->StoreInto(o);
-  if (dialogs_.FormSize) dialogs_.FormSize->StoreInto(o);
-  if (dialogs_.FormLogotip) dialogs_.FormLogotip->StoreInto(o);
-  if (dialogs_.FormWarning) o.RzCheckBoxWarning = dialogs_.FormWarning->RzCheckBoxWarning->isChecked();
-  if (dialogs_.FormWarningLog) o.RzCheckBoxWarningLog = dialogs_.FormWarningLog->RzCheckBoxWarningLog->isChecked();
+  for (QWidget* w : OptionWindows())
+    if (TControlBinder* controls = TControlBinder::Of(w)) controls->Store(o);
+  // The paths are the choosers' own: the source edit, the destination chooser and the logo chooser.
   o.SourceFolder = ToUtf8(RzEditInput->text());
   o.DestFolder = ToUtf8(RzSelectFolderDialogPol.SelectedPathName);
+  if (dialogs_.FormLogotip) o.LogoFile = ToPath(dialogs_.FormLogotip->OpenPictureDialogLog.FileName);
   return o;
 }
 
 void TFormGl::SetOptions(const Options& o) {
-  if (dialogs_.FormName) dialogs_.FormName->SetOptions(o);
-  if (dialogs_.FormSize) dialogs_.FormSize->SetOptions(o);
-  if (dialogs_.FormFormat) dialogs_.FormFormat->SetOptions(o);
+  for (QWidget* w : OptionWindows())
+    if (TControlBinder* controls = TControlBinder::Of(w)) controls->Load(o);
   RzSelectFolderDialogPol.SelectedPathName = FromUtf8(o.DestFolder);
   OpenPictureDialog1.InitialDir = FromUtf8(o.SourceFolder);
-  if (dialogs_.FormLogotip) dialogs_.FormLogotip->SetOptions(o);
-  if (dialogs_.FormWarning) dialogs_.FormWarning->RzCheckBoxWarning->setChecked(o.RzCheckBoxWarning);
-  if (dialogs_.FormWarningLog) dialogs_.FormWarningLog->RzCheckBoxWarningLog->setChecked(o.RzCheckBoxWarningLog);
+  if (dialogs_.FormLogotip) dialogs_.FormLogotip->OpenPictureDialogLog.FileName = FromPath(o.LogoFile);
 }
 
 void TFormGl::ConnectLogoPreview() {

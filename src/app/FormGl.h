@@ -106,6 +106,7 @@ class TFormGl : public QMainWindow, public BatchHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  std::vector<QWidget*> OptionWindows() const;
   void BuildMenu();
   void BuildControls(QWidget* client);
   void SetBatchControlsEnabled(bool enabled);

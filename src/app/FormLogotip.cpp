@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 #include "app/ColorList.h"
+#include "app/ControlBinder.h"
 #include "app/KeyFilter.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
@@ -178,10 +179,14 @@ TFormLogotip::TFormLogotip(QWidget* parent)
                                        QStringLiteral("Наносить логотип"));
   RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(113, 10, 102, 17), QStringLiteral("Предпросмотр"));
   RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(215, 6, 46, 24), QStringLiteral("Закрыть"));
-  // The master box starts unticked: both areas and the preview box are unavailable.
-  RzPanel5->setEnabled(false);
-  RzPanel3->setEnabled(false);
-  RzPreView->setEnabled(false);
+  // Ranges and designed values from the control table; the master box starts unticked, so both areas and
+  // the preview box are unavailable, and loaded values switch them as the box says.
+  auto* controls = new TControlBinder(this);
+  // The offsets start at the dialog's designed range; the logo step sets their maxima for each image.
+  RzTrackBarLogX->setRange(0, 300);
+  RzTrackBarLogY->setRange(0, 300);
+  SetAreas(false);
+  connect(controls, &TControlBinder::Loaded, this, [this] { SetAreas(RzCheckBoxLogotip->isChecked()); });
 
   // ---- handlers ----
   connect(RzTrackBarLogTransparent, &QSlider::valueChanged, this, [this](int v) {
@@ -279,12 +284,16 @@ void TFormLogotip::StripSideClicked() {
   Changed();
 }
 
-void TFormLogotip::MasterClicked() {
-  // Disabling an area makes its controls unavailable and keeps their own states, which come back with it.
-  const bool on = RzCheckBoxLogotip->isChecked();
+// Disabling an area makes its controls unavailable and keeps their own states, which come back with it.
+void TFormLogotip::SetAreas(bool on) {
   RzPanel5->setEnabled(on);
   RzPanel3->setEnabled(on);
   RzPreView->setEnabled(on);
+}
+
+void TFormLogotip::MasterClicked() {
+  const bool on = RzCheckBoxLogotip->isChecked();
+  SetAreas(on);
   if (!on) {
     RzPreView->setChecked(false);
     emit PreviewCloseRequested();
@@ -337,77 +346,6 @@ void TFormLogotip::closeEvent(QCloseEvent* event) {
   }
   reject();
   if (isVisible()) event->ignore();
-}
-
-void TFormLogotip::SetOptions(const Options& o) {
-  OpenPictureDialogLog.FileName = FromPath(o.LogoFile);
-  RzCheckBoxLogotip->setChecked(o.RzCheckBoxLogotip);
-  RzPanel5->setEnabled(o.RzCheckBoxLogotip);
-  RzPanel3->setEnabled(o.RzCheckBoxLogotip);
-  RzPreView->setEnabled(o.RzCheckBoxLogotip);
-  for (auto [b, v] : {std::pair{RzRadioButtonLogVL, o.RzRadioButtonLogVL}, {RzRadioButtonLogNL, o.RzRadioButtonLogNL},
-                      {RzRadioButtonLogVP, o.RzRadioButtonLogVP}, {RzRadioButtonLogNP, o.RzRadioButtonLogNP},
-                      {RzRadioButtonLogCenter, o.RzRadioButtonLogCenter}})
-    if (v) b->setChecked(true);
-  RzTrackBarLogTransparent->setValue(o.RzTrackBarLogTransparent);
-  RzTrackBarLogRotate->setValue(o.RzTrackBarLogRotate);
-  RzTrackBarLogX->setValue(o.RzTrackBarLogX);
-  RzTrackBarLogY->setValue(o.RzTrackBarLogY);
-  RzEditTextLogotipa->setText(FromUtf8(o.RzEditTextLogotipa));
-  const auto index = [](QComboBox* c, int i) { c->setCurrentIndex(i >= -1 && i < c->count() ? i : -1); };
-  index(RzComboBoxFontSize, o.RzComboBoxFontSize);
-  SetFontName(FromUtf8(o.RzFontComboBoxFont));
-  index(RzComboBoxStyle, o.RzComboBoxStyle);
-  index(RzColorComboBoxColor, o.RzColorComboBoxColor);
-  RzPageControl1->setCurrentIndex(o.LogoPage);
-  if (o.RzRadioButtonNoSizeLogotip) RzRadioButtonNoSizeLogotip->setChecked(true);
-  if (o.RzRadioButtonSizeLogotip) RzRadioButtonSizeLogotip->setChecked(true);
-  RzEditSizeLogotip->setText(FromUtf8(o.RzEditSizeLogotip));
-  RzCheckBoxLogoOutImage->setChecked(o.RzCheckBoxLogoOutImage);
-  if (o.RzRadioButtonOutImageBottem) RzRadioButtonOutImageBottem->setChecked(true);
-  if (o.RzRadioButtonOutImageRight) RzRadioButtonOutImageRight->setChecked(true);
-  LogAddFon->setChecked(o.LogAddFon);
-  RzColorComboBoxLogFon->SetColour(o.RzColorComboBoxLogFon);
-}
-
-void TFormLogotip::StoreInto(Options& o) const {
-  o.LogoFile = ToPath(OpenPictureDialogLog.FileName);
-  o.RzRadioButtonLogVL = RzRadioButtonLogVL->isChecked();
-  o.RzRadioButtonLogNL = RzRadioButtonLogNL->isChecked();
-  o.RzRadioButtonLogVP = RzRadioButtonLogVP->isChecked();
-  o.RzRadioButtonLogNP = RzRadioButtonLogNP->isChecked();
-  o.RzRadioButtonLogCenter = RzRadioButtonLogCenter->isChecked();
-  o.RzTrackBarLogTransparent = RzTrackBarLogTransparent->value();
-  o.RzTrackBarLogRotate = RzTrackBarLogRotate->value();
-  o.LogoPage = RzPageControl1->currentIndex();
-  o.RzEditTextLogotipa = ToUtf8(RzEditTextLogotipa->text());
-  o.RzComboBoxFontSize = RzComboBoxFontSize->currentIndex();
-  o.RzFontComboBoxFont = ToUtf8(RzFontComboBoxFont->currentText());
-  o.RzComboBoxStyle = RzComboBoxStyle->currentIndex();
-  o.RzColorComboBoxColor = RzColorComboBoxColor->currentIndex();
-  o.RzRadioButtonNoSizeLogotip = RzRadioButtonNoSizeLogotip->isChecked();
-  o.RzRadioButtonSizeLogotip = RzRadioButtonSizeLogotip->isChecked();
-  o.RzEditSizeLogotip = ToUtf8(RzEditSizeLogotip->text());
-  o.RzCheckBoxLogoOutImage = RzCheckBoxLogoOutImage->isChecked();
-  o.RzRadioButtonOutImageBottem = RzRadioButtonOutImageBottem->isChecked();
-  o.RzRadioButtonOutImageRight = RzRadioButtonOutImageRight->isChecked();
-  o.LogAddFon = LogAddFon->isChecked();
-  o.RzColorComboBoxLogFon = RzColorComboBoxLogFon->Colour();
-  o.RzCheckBoxLogotip = RzCheckBoxLogotip->isChecked();
-  o.RzTrackBarLogX = RzTrackBarLogX->value();
-  o.RzTrackBarLogY = RzTrackBarLogY->value();
-}
-
-TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("FormPreview"));
-  setWindowTitle(QStringLiteral("Предварительный просмотр (только для определения положения логотипа)"));
-  resize(418, 395);
-  setMinimumSize(200, 200);
-}
-
-void TFormPreview::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
-  emit Closed();
 }
 
 }  // namespace ravlo

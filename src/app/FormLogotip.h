@@ -1,11 +1,10 @@
-// The logo dialog: every setting of the logo overlay, checked when the dialog closes, and the logo preview
-// window beside it.
+// The logo dialog: every setting of the logo overlay, checked when the dialog closes. Its values move
+// through the control binder; the logo file is the chooser's and the main window keeps it with the paths.
 #pragma once
 #include <QDialog>
 #include <QWidget>
 
 #include "app/PictureDialog.h"
-#include "pipeline/Options.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -28,9 +27,6 @@ class TFormLogotip : public QDialog {
   Q_OBJECT
  public:
   explicit TFormLogotip(QWidget* parent = nullptr);
-
-  void SetOptions(const Options& o);
-  void StoreInto(Options& o) const;
 
   // The areas that switch their controls as a whole.
   QFrame* RzPanel5;      // the top area
@@ -95,24 +91,13 @@ class TFormLogotip : public QDialog {
  private:
   void ApplyOutImageRules();
   void ApplyBackgroundRule();
+  void SetAreas(bool on);
   void MasterClicked();
   void StripSideClicked();
   void LoadLogoClicked();
   void CloseClicked();
   void SetFontName(const QString& name);
   void Changed() { emit Rebuild(); }
-};
-
-class TFormPreview : public QWidget {
-  Q_OBJECT
- public:
-  explicit TFormPreview(QWidget* parent = nullptr);
-
- signals:
-  void Closed();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
 };
 
 }  // namespace ravlo

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/ControlBinder.h"
 #include "app/OptionEdits.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
@@ -40,10 +41,10 @@ TFormName::TFormName(QWidget* parent) : QDialog(parent) {
   RzEditAddWordAndCifru = FilteredEdit(this, "RzEditAddWordAndCifru", QRect(28, 194, 140, 20), 250, KeyField::Word);
   Place<QLabel>(this, nullptr, QRect(174, 191, 118, 28), QStringLiteral("и добавлять к нему\nпорядковый номер"));
 
-  RzAddTrumb->setChecked(true);
-
   auto* close = Place<QPushButton>(this, "RzClose", QRect(107, 222, 80, 24), QStringLiteral("Закрыть"));
   connect(close, &QPushButton::clicked, this, &TFormName::RzCloseClick);
+
+  new TControlBinder(this);
 }
 
 void TFormName::RzCloseClick() {
@@ -60,32 +61,5 @@ void TFormName::RzCloseClick() {
 }
 
 void TFormName::reject() { RzCloseClick(); }
-
-void TFormName::SetOptions(const Options& o) {
-  for (auto [b, v] : {std::pair{RzNoChName, o.RzNoChName}, {RzAddTrumb, o.RzAddTrumb}, {RzChPorNumber, o.RzChPorNumber},
-                      {RzWithCifry, o.RzWithCifry}, {RzWithCifryCherez, o.RzWithCifryCherez}, {RzAddWord, o.RzAddWord},
-                      {RzChWordAddNumber, o.RzChWordAddNumber}})
-    if (v) b->setChecked(true);
-  RzEditStartCifry->setText(FromUtf8(o.RzEditStartCifry));
-  RzEditStartCyfryCherez->setText(FromUtf8(o.RzEditStartCyfryCherez));
-  RzEditCherez->setText(FromUtf8(o.RzEditCherez));
-  RzEditAddWord->setText(FromUtf8(o.RzEditAddWord));
-  RzEditAddWordAndCifru->setText(FromUtf8(o.RzEditAddWordAndCifru));
-}
-
-void TFormName::StoreInto(Options& o) const {
-  o.RzNoChName = RzNoChName->isChecked();
-  o.RzAddTrumb = RzAddTrumb->isChecked();
-  o.RzChPorNumber = RzChPorNumber->isChecked();
-  o.RzWithCifry = RzWithCifry->isChecked();
-  o.RzWithCifryCherez = RzWithCifryCherez->isChecked();
-  o.RzAddWord = RzAddWord->isChecked();
-  o.RzChWordAddNumber = RzChWordAddNumber->isChecked();
-  o.RzEditStartCifry = ToUtf8(RzEditStartCifry->text());
-  o.RzEditStartCyfryCherez = ToUtf8(RzEditStartCyfryCherez->text());
-  o.RzEditCherez = ToUtf8(RzEditCherez->text());
-  o.RzEditAddWord = ToUtf8(RzEditAddWord->text());
-  o.RzEditAddWordAndCifru = ToUtf8(RzEditAddWordAndCifru->text());
-}
 
 }  // namespace ravlo

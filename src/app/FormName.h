@@ -3,8 +3,6 @@
 #pragma once
 #include <QDialog>
 
-#include "pipeline/Options.h"
-
 class QLineEdit;
 class QRadioButton;
 
@@ -14,9 +12,6 @@ class TFormName : public QDialog {
   Q_OBJECT
  public:
   explicit TFormName(QWidget* parent = nullptr);
-
-  void SetOptions(const Options& o);
-  void StoreInto(Options& o) const;
 
   // Closes the dialog unless a field of the chosen rule is empty (then tells the user and stays open).
   void RzCloseClick();

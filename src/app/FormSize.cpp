@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <initializer_list>
 
+#include "app/ControlBinder.h"
 #include "app/OptionEdits.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
@@ -34,27 +35,27 @@ TFormSize::TFormSize(QWidget* parent) : QDialog(parent) {
                           QStringLiteral("Без изменения размера (только преобразование)"));
   RzChSizePix = GroupRadio(this, g, "RzChSizePix", QRect(10, 32, 266, 18),
                            QStringLiteral("Сохранять пропорции (размер в пикселях)"));
-  RzEditPix = FilteredEdit(this, "RzEditPix", QRect(276, 31, 36, 20), 4, KeyField::Size, QStringLiteral("200"));
+  RzEditPix = FilteredEdit(this, "RzEditPix", QRect(276, 31, 36, 20), 4, KeyField::Size);
   RzChSizeProc = GroupRadio(this, g, "RzChSizeProc", QRect(10, 56, 266, 18),
                             QStringLiteral("Сохранять пропорции (размер в процентах)"));
-  RzEditProc = FilteredEdit(this, "RzEditProc", QRect(276, 55, 36, 20), 3, KeyField::Size, QStringLiteral("20"));
+  RzEditProc = FilteredEdit(this, "RzEditProc", QRect(276, 55, 36, 20), 3, KeyField::Size);
   RzChSizeSm = GroupRadio(this, g, "RzChSizeSm", QRect(10, 80, 266, 18),
                           QStringLiteral("Сохранять пропорции (размер в сантиметрах)"));
-  RzEditSm = FilteredEdit(this, "RzEditSm", QRect(276, 79, 36, 20), 3, KeyField::Size, QStringLiteral("10"));
+  RzEditSm = FilteredEdit(this, "RzEditSm", QRect(276, 79, 36, 20), 3, KeyField::Size);
   RzChSizeMm = GroupRadio(this, g, "RzChSizeMm", QRect(10, 104, 266, 18),
                           QStringLiteral("Сохранять пропорции (размер в миллиметрах)"));
-  RzEditMm = FilteredEdit(this, "RzEditMm", QRect(276, 103, 36, 20), 4, KeyField::Size, QStringLiteral("100"));
+  RzEditMm = FilteredEdit(this, "RzEditMm", QRect(276, 103, 36, 20), 4, KeyField::Size);
   RzChSizePol = GroupRadio(this, g, "RzChSizePol", QRect(10, 128, 124, 18), QStringLiteral("Пользовательский"));
   Place<QLabel>(this, nullptr, QRect(136, 130, 170, 14), QStringLiteral("(размер в пикселях)"));
   Place<QLabel>(this, nullptr, QRect(28, 153, 50, 14), QStringLiteral("Ширина"));
-  RzEditWith = FilteredEdit(this, "RzEditWith", QRect(78, 150, 46, 20), 4, KeyField::Size, QStringLiteral("200"));
+  RzEditWith = FilteredEdit(this, "RzEditWith", QRect(78, 150, 46, 20), 4, KeyField::Size);
   Place<QLabel>(this, nullptr, QRect(150, 153, 50, 14), QStringLiteral("Высота"));
-  RzEditHight = FilteredEdit(this, "RzEditHight", QRect(200, 150, 46, 20), 4, KeyField::Size, QStringLiteral("200"));
-
-  RzChSizePix->setChecked(true);
+  RzEditHight = FilteredEdit(this, "RzEditHight", QRect(200, 150, 46, 20), 4, KeyField::Size);
 
   auto* close = Place<QPushButton>(this, "RzClose", QRect(119, 177, 80, 24), QStringLiteral("Закрыть"));
   connect(close, &QPushButton::clicked, this, &TFormSize::RzCloseClick);
+
+  new TControlBinder(this);
 }
 
 void TFormSize::RzCloseClick() {
@@ -72,32 +73,5 @@ void TFormSize::RzCloseClick() {
 }
 
 void TFormSize::reject() { RzCloseClick(); }
-
-void TFormSize::SetOptions(const Options& o) {
-  for (auto [b, v] : {std::pair{RzNoChSize, o.RzNoChSize}, {RzChSizePix, o.RzChSizePix}, {RzChSizeProc, o.RzChSizeProc},
-                      {RzChSizeSm, o.RzChSizeSm}, {RzChSizeMm, o.RzChSizeMm}, {RzChSizePol, o.RzChSizePol}})
-    if (v) b->setChecked(true);
-  RzEditPix->setText(FromUtf8(o.RzEditPix));
-  RzEditProc->setText(FromUtf8(o.RzEditProc));
-  RzEditSm->setText(FromUtf8(o.RzEditSm));
-  RzEditMm->setText(FromUtf8(o.RzEditMm));
-  RzEditWith->setText(FromUtf8(o.RzEditWith));
-  RzEditHight->setText(FromUtf8(o.RzEditHight));
-}
-
-void TFormSize::StoreInto(Options& o) const {
-  o.RzNoChSize = RzNoChSize->isChecked();
-  o.RzChSizePix = RzChSizePix->isChecked();
-  o.RzChSizeProc = RzChSizeProc->isChecked();
-  o.RzChSizeSm = RzChSizeSm->isChecked();
-  o.RzChSizeMm = RzChSizeMm->isChecked();
-  o.RzChSizePol = RzChSizePol->isChecked();
-  o.RzEditPix = ToUtf8(RzEditPix->text());
-  o.RzEditProc = ToUtf8(RzEditProc->text());
-  o.RzEditSm = ToUtf8(RzEditSm->text());
-  o.RzEditMm = ToUtf8(RzEditMm->text());
-  o.RzEditWith = ToUtf8(RzEditWith->text());
-  o.RzEditHight = ToUtf8(RzEditHight->text());
-}
 
 }  // namespace ravlo

@@ -3,8 +3,6 @@
 #pragma once
 #include <QDialog>
 
-#include "pipeline/Options.h"
-
 class QLineEdit;
 class QRadioButton;
 
@@ -14,9 +12,6 @@ class TFormSize : public QDialog {
   Q_OBJECT
  public:
   explicit TFormSize(QWidget* parent = nullptr);
-
-  void SetOptions(const Options& o);
-  void StoreInto(Options& o) const;
 
   // Closes the dialog unless a field of the chosen rule is empty or zero (then tells the user, stays open).
   void RzCloseClick();

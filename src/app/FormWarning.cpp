@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/AppInfo.h"
+#include "app/ControlBinder.h"
 #include "app/UiKit.h"
 
 namespace ravlo {
@@ -32,6 +33,7 @@ TFormWarning::TFormWarning(QWidget* parent) : QDialog(parent) {
   RzBitBtnNo = Place<QPushButton>(this, "RzBitBtnNo", QRect(139, 122, 75, 25), QStringLiteral("Нет"));
   connect(RzBitBtnYes, &QPushButton::clicked, this, &TFormWarning::RzBitBtnYesClick);
   connect(RzBitBtnNo, &QPushButton::clicked, this, &TFormWarning::RzBitBtnNoClick);
+  new TControlBinder(this);
 }
 
 void TFormWarning::RzBitBtnYesClick() {
@@ -53,6 +55,7 @@ TFormWarningLog::TFormWarningLog(QWidget* parent) : QDialog(parent) {
       Place<QCheckBox>(this, "RzCheckBoxWarningLog", QRect(4, 88, 248, 19), QString::fromUtf8(kDontAskAgain));
   RzClose = Place<QPushButton>(this, "RzClose", QRect(89, 122, 75, 25), QStringLiteral("Закрыть"));
   connect(RzClose, &QPushButton::clicked, this, &TFormWarningLog::RzCloseClick);
+  new TControlBinder(this);
 }
 
 void TFormWarningLog::RzCloseClick() { close(); }

@@ -7,9 +7,8 @@
 
 namespace ravlo {
 
-QLineEdit* FilteredEdit(QWidget* parent, const char* name, const QRect& r, int max_length, KeyField field,
-                        const QString& text) {
-  auto* e = Place<QLineEdit>(parent, name, r, text);
+QLineEdit* FilteredEdit(QWidget* parent, const char* name, const QRect& r, int max_length, KeyField field) {
+  auto* e = Place<QLineEdit>(parent, name, r);
   e->setMaxLength(max_length);
   InstallKeyFilter(e, field);
   return e;

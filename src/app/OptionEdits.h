@@ -10,9 +10,8 @@ class QRadioButton;
 
 namespace ravlo {
 
-// An edit with its maximum length, designed text and key filter.
-QLineEdit* FilteredEdit(QWidget* parent, const char* name, const QRect& r, int max_length, KeyField field,
-                        const QString& text = QString());
+// An edit with its maximum length and key filter (its text comes from the options).
+QLineEdit* FilteredEdit(QWidget* parent, const char* name, const QRect& r, int max_length, KeyField field);
 QRadioButton* GroupRadio(QWidget* parent, QButtonGroup* group, const char* name, const QRect& r, const QString& text);
 // The edits' frame, highlighted in the selection colour.
 QString OptionEditStyle();

@@ -12,6 +12,7 @@
 #include "app/FormGl.h"
 #include "app/FormLogotip.h"
 #include "app/FormName.h"
+#include "app/FormPreview.h"
 #include "app/FormSize.h"
 #include "app/FormWarning.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "encoders/Writers.h"
 #include "pipeline/BatchError.h"
@@ -18,7 +19,8 @@ class TBatch {
   explicit TBatch(BatchHost& host) : host_(host) {}
 
   // Converts every chosen file in turn. A failure that no step handles runs the current file's closing
-  // actions and then leaves as a BatchError (or the original exception).
+  // actions and then leaves as a BatchError (or the original exception), unless the host wants the batch
+  // to go on (BatchHost::GoOnAfterFailure).
   void ProcessFiles();
 
   // The per-file steps.
@@ -46,27 +48,25 @@ class TBatch {
   std::unique_ptr<TBitmap> PreviewSource;
 
   // Why the current file's load, resize or logo step failed, in a reader's or kernel's own words ("PSD file
-  // is truncated"); the window shows its fixed messages, ravlo-batch prints this. Cleared for every file.
+  // is truncated"), or the words of a writer's refusal; the window shows its fixed messages, ravlo-batch
+  // prints this. Cleared for every file.
   std::string FailReason;
 
-  // The last file written by SaveResult ("" when the current file was not written); front ends report it.
+  // The file written by SaveResult for the current file ("" when none), and the existing output that the
+  // existing-file rule kept instead ("" when none).
   std::string LastWrittenFile;
-
-  // For front ends that go on after a failure that escaped the batch: ProcessFiles begins at this index of
-  // the chosen files; the files before it are not touched but use up their running numbers as if converted.
-  size_t FirstFile = 0;
-  // The index of the file the batch is at (in the chosen files), -1 before the first.
-  int CurrentFile = -1;
+  std::string KeptFile;
 
   BatchHost& Host() { return host_; }
 
  private:
+  // One file step (steps 2 to 10 of the loop and the closing actions); false when the batch ends after it.
+  bool ProcessFile(size_t index, const std::string& file, int k, int n);
+  // What became of the current file, from the steps' flags and results.
+  std::pair<FileOutcome, std::string> Outcome() const;
+
   BatchHost& host_;
 };
-
-// The PNG path of the loading step: the file's colour with one alpha byte per pixel (255 where the file has
-// none), each colour channel multiplied by alpha / 255 (over black); target becomes 32 bits, byte 3 = alpha.
-void LoadPngSource(const std::string& path, TBitmap& target);
 
 // The extension of a path as the batch takes it: from the last dot of the file name on, dot included,
 // case as written; "" when the name has no dot.

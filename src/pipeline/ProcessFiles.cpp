@@ -33,60 +33,77 @@ void TBatch::ProcessFiles() {
     if (o.RzWithCifry) SeqNumber = StrToInt(o.RzEditStartCifry);
     if (o.RzWithCifryCherez) SeqNumber = StrToInt(o.RzEditStartCyfryCherez);
   }
-  for (size_t i = 0; i < FirstFile; ++i) {
-    ++k;
-    SeqNumber = NextSeqNumber(host_.GetOptions(), SeqNumber);
-  }
-  CurrentFile = -1;
-  for (size_t i = FirstFile; i < host_.ChosenFiles().size(); ++i) {
+  for (size_t i = 0; i < host_.ChosenFiles().size(); ++i) {
     if (StopRequested) return;
     const std::vector<std::string> files = host_.ChosenFiles();
     if (i >= files.size()) return;
-    const int n = static_cast<int>(files.size());
-    FileStepGuard guard{*this};
-    CurrentFile = static_cast<int>(i);
-    LastWrittenFile.clear();
-    FailReason.clear();
-    host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
-    SourceExt = ExtensionOf(files[i]);
-    SourceFileName = files[i];
-
-    host_.ProcessMessages();
-    LoadSourceImage();
-    host_.ProcessMessages();
-    if (!LoadFailed) {
-      if (!host_.GetOptions().RzNoChSize) ResizeImage();
-      host_.ProcessMessages();
-      {
-        const Options& o = host_.GetOptions();
-        if (o.RzCheckBoxLogotip && !o.LogoFile.empty() && std::filesystem::exists(o.LogoFile) &&
-            o.LogoPage == 0 && !ResizeFailed)
-          ApplyImageLogo();
-      }
-      host_.ProcessMessages();
-      {
-        const Options& o = host_.GetOptions();
-        if (o.RzCheckBoxLogotip && o.LogoPage == 1 && !ResizeFailed && !o.RzEditTextLogotipa.empty())
-          ApplyTextLogo();
-      }
-      host_.ProcessMessages();
-      if (!LogoFailed && !ResizeFailed) SaveResult();
-    }
-    host_.ProcessMessages();
-    if (LogoFailed) return;
-    if (host_.ChosenFiles().size() < 2) return;
-    if (LoadFailed) {
-      if (!host_.AskYesNo("Продолжить обработку других файлов?")) return;
-      LoadFailed = false;
-    }
-    if (ResizeFailed) {
-      if (!host_.AskYesNo("Ошибка изменения размера файла " + SourceFileName + "! \rПродолжить обработку других файлов?"))
-        return;
-      ResizeFailed = false;
+    try {
+      if (!ProcessFile(i, files[i], k, static_cast<int>(files.size()))) return;
+    } catch (const std::exception& e) {
+      host_.FileDone(i, FileOutcome::Failed, e.what());
+      if (!host_.GoOnAfterFailure()) throw;
     }
     ++k;
     SeqNumber = NextSeqNumber(host_.GetOptions(), SeqNumber);
   }
+}
+
+bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
+  FileStepGuard guard{*this};
+  LastWrittenFile.clear();
+  KeptFile.clear();
+  FailReason.clear();
+  host_.FileStarted(index);
+  host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
+  SourceExt = ExtensionOf(file);
+  SourceFileName = file;
+
+  host_.ProcessMessages();
+  LoadSourceImage();
+  host_.ProcessMessages();
+  if (!LoadFailed) {
+    if (!host_.GetOptions().RzNoChSize) ResizeImage();
+    host_.ProcessMessages();
+    {
+      const Options& o = host_.GetOptions();
+      if (o.RzCheckBoxLogotip && !o.LogoFile.empty() && std::filesystem::exists(o.LogoFile) && o.LogoPage == 0 &&
+          !ResizeFailed)
+        ApplyImageLogo();
+    }
+    host_.ProcessMessages();
+    {
+      const Options& o = host_.GetOptions();
+      if (o.RzCheckBoxLogotip && o.LogoPage == 1 && !ResizeFailed && !o.RzEditTextLogotipa.empty()) ApplyTextLogo();
+    }
+    host_.ProcessMessages();
+    if (!LogoFailed && !ResizeFailed) SaveResult();
+  }
+  host_.ProcessMessages();
+  const auto [outcome, detail] = Outcome();
+  host_.FileDone(index, outcome, detail);
+
+  if (LogoFailed) return false;
+  if (host_.ChosenFiles().size() < 2) return false;
+  if (LoadFailed) {
+    if (!host_.AskYesNo("Продолжить обработку других файлов?")) return false;
+    LoadFailed = false;
+  }
+  if (ResizeFailed) {
+    if (!host_.AskYesNo("Ошибка изменения размера файла " + SourceFileName + "! \rПродолжить обработку других файлов?"))
+      return false;
+    ResizeFailed = false;
+  }
+  return true;
+}
+
+std::pair<FileOutcome, std::string> TBatch::Outcome() const {
+  if (LoadFailed) return {FileOutcome::LoadFailed, FailReason};
+  if (ResizeFailed) return {FileOutcome::ResizeFailed, FailReason};
+  if (LogoFailed) return {FileOutcome::LogoFailed, FailReason};
+  if (!LastWrittenFile.empty()) return {FileOutcome::Written, LastWrittenFile};
+  if (!KeptFile.empty()) return {FileOutcome::Kept, KeptFile};
+  if (!FailReason.empty()) return {FileOutcome::Refused, FailReason};
+  return {FileOutcome::NotWritten, ""};
 }
 
 }  // namespace ravlo

@@ -2,13 +2,14 @@
 
 #include "pipeline/Batch.h"
 #include "pipeline/TargetSize.h"
+#include "pixel/Filters.h"
 #include "pixel/Resample.h"
 #include "pixel/Sharpen.h"
 
 namespace ravlo {
 
 namespace {
-constexpr int kNoFilter = 7;  // "Без фильтра"
+constexpr int kNoFilter = kFilterCount;  // "Без фильтра", the list's item after the kernels
 }
 
 void TBatch::ResizeImage() {

@@ -17,7 +17,10 @@ void TBatch::SaveResult() {
   auto write = [this](const OutputFormat& format, const std::function<FileBytes()>& encode) {
     const std::string name = OutputFileName(host_.GetOptions(), SourceFileName, SeqNumber, format.extension);
     const std::string path = OutputPath(host_.DestinationFolder(), name);
-    if (!MayWriteOutput(host_, path)) return;
+    if (!MayWriteOutput(host_, path)) {
+      KeptFile = path;
+      return;
+    }
     // An empty working image (a file whose extension no reader takes) is no picture: some writers would
     // make a file that no program opens, so it fails like any other write, in every format.
     if (WorkBitmap->Empty()) throw BatchError("cannot write " + path + ": nothing was loaded from " + SourceFileName);
@@ -51,6 +54,7 @@ void TBatch::SaveResult() {
         write(format, encode);
       } catch (const WriterRefusal& refusal) {
         // Told in the writer's own words; no file, and the batch goes on.
+        FailReason = refusal.what();
         host_.ShowMessage(refusal.what());
       }
     }

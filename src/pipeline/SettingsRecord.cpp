@@ -8,6 +8,7 @@
 
 #include "pipeline/BatchError.h"
 #include "pipeline/OutputFormats.h"
+#include "pixel/Filters.h"
 #include "platform/Cp1251.h"
 #include "platform/SafeFile.h"
 
@@ -27,6 +28,11 @@ constexpr ControlBinding Radio(const char* d, const char* n, bool O::*f, int off
 }
 constexpr ControlBinding Int(const char* d, const char* n, K kind, int O::*f, int off, int min, int max) {
   return {d, n, kind, f, off, kNoGroup, min, max};
+}
+// A slider whose shown number differs from its position.
+constexpr ControlBinding Shown(ControlBinding c, int offset) {
+  c.shown_offset = offset;
+  return c;
 }
 constexpr ControlBinding Text(const char* d, const char* n, std::string O::*f, int off, int capacity) {
   return {d, n, K::Text, f, off, kNoGroup, 0, 0, capacity};
@@ -58,8 +64,8 @@ const ControlBinding kTable[] = {
     Text("FormName", "RzEditAddWord", &O::RzEditAddWord, 0x057, 250),
     Text("FormName", "RzEditAddWordAndCifru", &O::RzEditAddWordAndCifru, 0x152, 250),
     Int("FormFormat", "RzPageControl1", K::Page, &O::FormatPage, 0x250, 0, kFormatPageCount - 1),
-    Int("FormFormat", "RzComboBoxFilter", K::List, &O::RzComboBoxFilter, 0x254, 0, 7),
-    Int("FormFormat", "RzChet", K::Slider, &O::RzChet, 0x258, 1, 41),
+    Int("FormFormat", "RzComboBoxFilter", K::List, &O::RzComboBoxFilter, 0x254, 0, kFilterCount),
+    Shown(Int("FormFormat", "RzChet", K::Slider, &O::RzChet, 0x258, 1, 41), -1),  // sharpness shows 0..40
     Int("FormFormat", "RzTrackBarJPG", K::Slider, &O::RzTrackBarJPG, 0x25C, 1, 100),
     Radio("FormFormat", "RzRadioButtonBMP1bit", &O::RzRadioButtonBMP1bit, 0x260, kBmpGroup),
     Radio("FormFormat", "RzRadioButtonBMP4bits", &O::RzRadioButtonBMP4bits, 0x261, kBmpGroup),

@@ -40,6 +40,7 @@ struct ControlBinding {
   int group = 0;       // radio buttons: their group (0 for other kinds)
   int min = 0, max = 0;  // sliders, lists and pages
   int capacity = 0;    // texts
+  int shown_offset = 0;  // sliders: the number shown beside the slider is its position plus this
 };
 
 // Every value of Options, in the record's order (the values the record does not keep come last).

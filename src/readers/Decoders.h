@@ -2,6 +2,8 @@
 // frame, page or layer) in the format's natural layout, or throws ImageError. None of them trusts a byte
 // of its input: every size is checked (platform/Limits.h) before anything is allocated.
 #pragma once
+#include <string>
+
 #include "platform/Bitmap.h"
 #include "readers/DecodedImage.h"
 
@@ -28,6 +30,10 @@ DecodedImage DecodeDds(Bytes data);       // uncompressed and DXT1/3/5
 // PNG with its alpha: A8R8G8B8, alpha 255 where the file has none; a tRNS key colour of a grey or RGB file
 // is not applied (see PngDecoder.cpp for indexed files).
 DecodedImage DecodePngWithAlpha(Bytes data);
+// The PNG source as the loading step and the image logo take it: the file's colour with one alpha byte per
+// pixel (255 where the file has none), each colour channel multiplied by alpha / 255 (over black); target
+// becomes 32 bits, byte 3 = alpha. Throws ImageError (or the file error) and leaves target as it was.
+void LoadPngSource(const std::string& path, TBitmap& target);
 // An icon drawn with its mask onto a white 24-bit bitmap of its size (see IconReader.cpp for the choice
 // of image in a file with several).
 TBitmap DecodeIconOnWhite(Bytes data);

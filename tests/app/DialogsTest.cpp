@@ -13,12 +13,14 @@
 #include <QUrl>
 
 #include "AppTestKit.h"
+#include "app/ControlBinder.h"
 #include "app/FormAbaut.h"
 #include "app/FormFormat.h"
 #include "app/FormLogotip.h"
 #include "app/FormName.h"
 #include "app/FormSize.h"
 #include "app/FormWarning.h"
+#include "app/UiKit.h"
 
 using namespace ravlo;
 using namespace ravlo::test;
@@ -38,6 +40,15 @@ class TUrlRecorder : public QObject {
   QList<QUrl> urls;
  public slots:
   void Open(const QUrl& url) { urls << url; }
+};
+
+// A colour chooser as the binder sees one: a widget with a colour value.
+class TColourBox : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(uint colourValue MEMBER colour)
+ public:
+  using QWidget::QWidget;
+  uint colour = 0;
 };
 
 class DialogsTest : public QObject {
@@ -277,6 +288,71 @@ class DialogsTest : public QObject {
     QTest::keyClick(d, Qt::Key_Escape);
     QVERIFY(!d->isVisible());
     QVERIFY(prompts.messages.isEmpty());
+  }
+
+  // Every control of the windows that have their widgets is bound to a widget of its kind (a misspelt name
+  // would leave the widget deaf to the options), and the lists and pages hold the entries the table allows.
+  void tableAndWidgetsAgree() {
+    for (const char* window : {"FormFormat", "FormName", "FormSize", "FormWarning", "FormWarningLog"}) {
+      TControlBinder* controls = TControlBinder::Of(Dialog(window));
+      QVERIFY(controls);
+      QStringList held;
+      for (const ControlBinding* c : controls->Held()) held << QString::fromLatin1(c->name);
+      QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(window, held.join(QLatin1Char(' ')))));
+    }
+    for (const ControlBinding& c : ControlTable()) {
+      QDialog* d = Dialog(QString::fromLatin1(c.dialog));
+      if (!d || !TControlBinder::Of(d)->Held().empty()) continue;
+      QWidget* w = d->findChild<QWidget*>(QString::fromLatin1(c.name));
+      if (auto* list = qobject_cast<QComboBox*>(w)) QCOMPARE(list->count(), c.max + 1);
+      if (auto* pages = qobject_cast<QTabWidget*>(w)) QCOMPARE(pages->count(), c.max + 1);
+    }
+  }
+
+  // The binder on a window that has only some of its controls: the widgets get their ranges and designed
+  // values and follow Load and Store; the controls without a widget keep their values in the binder.
+  void binderKinds() {
+    QDialog form;
+    form.setObjectName(QStringLiteral("FormLogotip"));
+    auto* pages = Place<QTabWidget>(&form, "RzPageControl1", QRect());
+    pages->addTab(new QWidget, QStringLiteral("Рисунок"));
+    pages->addTab(new QWidget, QStringLiteral("Текст"));
+    auto* rotate = Place<QSlider>(&form, "RzTrackBarLogRotate", QRect());
+    auto* font = Place<QComboBox>(&form, "RzFontComboBoxFont", QRect());
+    font->setEditable(true);
+    font->addItems({QStringLiteral("Arial"), QStringLiteral("Courier New")});
+    auto* background = Place<TColourBox>(&form, "RzColorComboBoxLogFon", QRect());
+    auto* frame = Place<QCheckBox>(&form, "LogAddFon", QRect());
+    auto* text = Place<QPushButton>(&form, "RzEditTextLogotipa", QRect());  // not an edit: held
+    auto* controls = new TControlBinder(&form);
+    QCOMPARE(TControlBinder::Of(&form), controls);
+
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(QPair(rotate->minimum(), rotate->maximum()), QPair(0, 360));
+    QCOMPARE(font->currentText(), QStringLiteral("Arial"));
+    QVERIFY(!frame->isChecked());
+    QVERIFY(text->text().isEmpty());
+
+    Options o;
+    o.LogoFile = "/tmp/logo.emf"; o.LogoPage = 0; o.RzTrackBarLogRotate = 90; o.RzTrackBarLogX = 7;
+    o.RzFontComboBoxFont = "Courier New"; o.RzColorComboBoxLogFon = 0x00C0FFEE; o.LogAddFon = true;
+    o.RzEditTextLogotipa = "Логотип"; o.RzRadioButtonLogNL = false; o.RzRadioButtonLogCenter = true;
+    controls->Load(o);
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(rotate->value(), 90);
+    QCOMPARE(font->currentIndex(), 1);
+    QCOMPARE(background->colour, 0x00C0FFEEu);
+    QVERIFY(frame->isChecked());
+    Options back;
+    controls->Store(back);
+    QVERIFY(back == o);
+
+    // What the user changes goes out.
+    font->setEditText(QStringLiteral("Liberation Serif"));
+    background->colour = 0x000000FF;
+    controls->Store(back);
+    QCOMPARE(back.RzFontComboBoxFont, std::string("Liberation Serif"));
+    QCOMPARE(back.RzColorComboBoxLogFon, 0x000000FFu);
   }
 
   void nameAndSizeDefaults() {

@@ -52,9 +52,7 @@ class LogoDialogTest : public QObject {
     QVERIFY(!d_->RzCheckBoxLogotip->isChecked());
     QVERIFY(!d_->RzPanel5->isEnabled() && !d_->RzPanel3->isEnabled() && !d_->RzPreView->isEnabled());
     // Every field of the dialog's options is its designed default.
-    Options o;
-    d_->StoreInto(o);
-    QVERIFY(o == Options{});
+    QVERIFY(gl_->GetOptions() == Options{});
   }
 
   void sliderLabels() {
@@ -200,7 +198,7 @@ class LogoDialogTest : public QObject {
     QVERIFY(!d_->RzPreView->isChecked());
   }
 
-  // The dialog shows what the options hold and gives them back, a custom background colour and a face the
+  // The dialog shows what the options hold (the areas switched as the master box says) and gives them back, a custom background colour and a face the
   // font list does not name included.
   void optionsRoundTrip() {
     Options o;
@@ -226,11 +224,10 @@ class LogoDialogTest : public QObject {
     o.RzColorComboBoxLogFon = 0x123456;
     o.RzTrackBarLogX = 12;
     o.RzTrackBarLogY = 34;
-    d_->SetOptions(o);
+    gl_->SetOptions(o);
     QCOMPARE(d_->RzLabelRotateLog->text(), QStringLiteral("45°"));
-    Options back;
-    d_->StoreInto(back);
-    QVERIFY(back == o);
+    QVERIFY(d_->RzPanel5->isEnabled());
+    QVERIFY(gl_->GetOptions() == o);
     QCOMPARE(d_->RzColorComboBoxLogFon->currentText(), QStringLiteral("#563412"));
     // A standard colour selects its entry again.
     d_->RzColorComboBoxLogFon->SetColour(TColorList::EntryColour(16));

@@ -19,7 +19,7 @@
 #include "AppTestKit.h"
 #include "app/FormFormat.h"
 #include "app/FormWarning.h"
-#include "app/SettingsFolder.h"
+#include "platform/SettingsFolder.h"
 
 using namespace ravlo;
 using namespace ravlo::test;

@@ -49,6 +49,10 @@ TEST(Convert, BadUsageExitsWithTwo) {
       s.Out() + "--set RzAddTrumb=0 " + s.a,                       // no name rule left
       s.Out() + "--set RzWithCifry=1 --set RzEditStartCifry=2.5 " + s.a,
       s.Out() + "--bogus " + s.a,
+      s.Out() + "--sharpen 41 " + s.a,
+      s.Out() + "--filter sinc " + s.a,
+      s.Out() + "--bits 3 " + s.a,
+      s.Out() + "--size 10x " + s.a,
   };
   for (const std::string& args : cases) {
     const test::CommandResult r = Convert(args);
@@ -91,6 +95,45 @@ TEST(Convert, FailuresAreReportedAndTheBatchGoesOn) {
   EXPECT_NE(r.out.find("not a plain file name"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(s.dir / "up_1.jpg"));
   EXPECT_TRUE(fs::is_empty(s.out));
+}
+
+// Each friendly flag is a setting of controls: the same file comes out as with those controls set by name.
+TEST(Convert, FriendlyFlagsSetTheControls) {
+  test::TempDir dir;
+  const fs::path src = dir / "pic.tga";  // a PPM: the general reader takes it by its content
+  std::vector<uint8_t> ppm = {'P', '6', '\n', '7', ' ', '5', '\n', '2', '5', '5', '\n'};
+  for (int i = 0; i < 7 * 5 * 3; ++i) ppm.push_back(static_cast<uint8_t>(i * 37));
+  test::WriteFile(src, ppm);
+  struct Case { std::string friendly, by_name, file; };
+  const Case cases[] = {
+      {"--format bmp --bits 16 --size 12x9 --filter lanczos3 --sharpen 3",
+       "--set FormFormat.RzPageControl1=1 --set RzRadioButtonBMP16bits=1 --set RzChSizePol=1 --set RzEditWith=12 "
+       "--set RzEditHight=9 --set RzComboBoxFilter=5 --set RzChet=4",
+       "pic.bmp"},
+      {"--format tga --bits 8 --size 50% --filter b-spline", 
+       "--set RzPageControl1=3 --set RzRadioButtonTGA8bit=1 --set RzChSizeProc=1 --set RzEditProc=50 "
+       "--set RzComboBoxFilter=4",
+       "pic.tga"},
+      {"--format png --png-level 9 --size 6 --filter none --sharpen 40",
+       "--set RzPageControl1=2 --set RzTrackBarPNG=9 --set RzEditPix=6 --set RzComboBoxFilter=7 --set RzChet=41",
+       "pic.png"},
+      {"--format=jpeg --quality 20 --filter=bspline --size 9", 
+       "--set RzTrackBarJPG=20 --set RzComboBoxFilter=4 --set RzEditPix=9", "pic.jpg"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> files[2];
+    for (int way = 0; way < 2; ++way) {
+      const fs::path out = dir / ("out" + std::to_string(way));
+      fs::remove_all(out);
+      fs::create_directory(out);
+      const test::CommandResult r = Convert("--out " + Quote(out.string()) + " --name keep " +
+                                            (way == 0 ? c.friendly : c.by_name) + " " + Quote(src.string()));
+      ASSERT_EQ(r.exit_code, 0) << c.friendly << "\n" << r.out;
+      files[way] = test::ReadFile(out / c.file);
+    }
+    EXPECT_FALSE(files[0].empty()) << c.friendly;
+    EXPECT_EQ(files[0], files[1]) << c.friendly;
+  }
 }
 
 TEST(Convert, SettingsFileThenSetInOrder) {

@@ -147,7 +147,7 @@ TEST(PngWriter, ReadersSeeThePixels) {
     const FileBytes f = EncodePng(images[i].second, static_cast<int>(i % 10));
     EXPECT_EQ(Types(Chunks(f)).find("IDAT IDAT"), std::string::npos);
     test::WriteFile(files.back(), f);
-    names += " " + test::Quote(files.back().string());
+    names.append(" ").append(test::Quote(files.back().string()));
   }
   const test::CommandResult check = test::Run("/usr/bin/pngcheck -q" + names, true);
   EXPECT_EQ(check.exit_code, 0) << check.out;

@@ -66,7 +66,7 @@ std::vector<Raster> DecodeAllWithPillow(const std::vector<fs::path>& files, bool
       "\\nMAXVAL 255\\nENDHDR\\n' % (w, h))\n"
       "        f.write(im.tobytes())\n";
   std::string cmd = "/usr/bin/python3 -c " + Quote(script) + " " + Quote(tmp.path().string());
-  for (const auto& f : files) cmd += " " + Quote(f.string());
+  for (const auto& f : files) cmd.append(" ").append(Quote(f.string()));
   CommandResult r = Run(cmd, true);
   if (r.exit_code != 0) throw std::runtime_error("Pillow failed: " + r.out);
   std::vector<Raster> out;

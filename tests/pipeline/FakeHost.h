@@ -21,6 +21,10 @@ class FakeHost : public BatchHost {
   std::vector<int> progress;
   int logo_notices = 0;
   std::function<void()> on_process_messages;  // e.g. press Stop during a file
+  struct Done { size_t index; FileOutcome outcome; std::string detail; };
+  std::vector<size_t> started;
+  std::vector<Done> done;
+  bool go_on_after_failure = false;
 
   const Options& GetOptions() override { return options; }
   std::vector<std::string> ChosenFiles() override { return files; }
@@ -45,6 +49,11 @@ class FakeHost : public BatchHost {
   void ProcessMessages() override {
     if (on_process_messages) on_process_messages();
   }
+  void FileStarted(size_t index) override { started.push_back(index); }
+  void FileDone(size_t index, FileOutcome outcome, const std::string& detail) override {
+    done.push_back({index, outcome, detail});
+  }
+  bool GoOnAfterFailure() override { return go_on_after_failure; }
 };
 
 }  // namespace ravlo::test

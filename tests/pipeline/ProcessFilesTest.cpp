@@ -89,6 +89,29 @@ TEST(ProcessFiles, TheLoadQuestionDecidesWhetherTheBatchGoesOn) {
   }
 }
 
+// The host learns what became of each file, before the question that follows a failed one.
+TEST(ProcessFiles, EachFilesOutcomeIsTold) {
+  Fixture f;
+  f.host.options.RzAddTrumb = false;
+  f.host.options.RzNoChName = true;
+  f.host.files = {f.Good("a"), f.Bad("b"), f.Good("c")};
+  test::WriteFile(f.dir / "out" / "c.jpg", {1});  // kept: the overwrite question is answered No
+  f.host.yes_no_answers = {true};
+  TBatch batch(f.host);
+  batch.ProcessFiles();
+  using O = FileOutcome;
+  ASSERT_EQ(f.host.done.size(), 3u);
+  EXPECT_EQ(f.host.started, (std::vector<size_t>{0, 1, 2}));
+  const std::pair<O, std::string> want[] = {{O::Written, f.host.destination + "/a.jpg"},
+                                            {O::LoadFailed, "no format recognises this file"},
+                                            {O::Kept, f.host.destination + "/c.jpg"}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(f.host.done[i].index, i);
+    EXPECT_EQ(f.host.done[i].outcome, want[i].first) << i;
+    EXPECT_EQ(f.host.done[i].detail, want[i].second) << i;
+  }
+}
+
 TEST(ProcessFiles, TheLastFileFailingStillAsks) {
   Fixture f;
   f.host.files = {f.Good("a"), f.Bad("b")};

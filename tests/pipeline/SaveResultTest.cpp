@@ -9,6 +9,7 @@
 #include "pipeline/Batch.h"
 #include "pipeline/GifOptions.h"
 #include "pipeline/OutputName.h"
+#include "pipeline/FakeHost.h"
 #include "testkit/TestKit.h"
 
 namespace ravlo {
@@ -298,38 +299,40 @@ TEST(SaveResult, FailuresNameTheFileAndKeepWhatExists) {
   }
 }
 
-// A front end that goes on after an escaped failure starts the batch again at the next file; the running
-// numbers continue as if nothing had happened. (No reader takes .xyz files: the image is empty and its
-// writing fails.)
-TEST(ProcessFiles, ResumesAtTheNextFileWithItsRunningNumber) {
-  test::TempDir dir;
-  ScriptedHost host;
-  host.dest = dir.path().string();
-  host.options.RzNoChSize = true;
-  host.options.RzChSizePix = false;
-  host.options.RzAddTrumb = false;
-  host.options.RzWithCifryCherez = true;
-  host.options.RzEditStartCyfryCherez = "5";
-  host.options.RzEditCherez = "2";
-  for (const char* n : {"a.xyz", "b.xyz", "c.xyz"}) {
-    test::WriteFile(dir / n, {0});
-    host.files.push_back((dir / n).string());
-  }
-  TBatch batch(host);
-  std::vector<std::string> failures;
-  for (;;) {
-    try {
-      batch.ProcessFiles();
-      break;
-    } catch (const BatchError& e) {
-      failures.push_back(std::string(e.what()).substr(0, std::string(e.what()).find(':')));
-      batch.FirstFile = static_cast<size_t>(batch.CurrentFile) + 1;
-      if (batch.FirstFile >= host.files.size()) break;
+// A host that goes on after an escaped failure gets the next file with its running number as if nothing had
+// happened; one that does not (the window) gets the failure. (No reader takes .xyz files: the image is empty
+// and its writing fails.)
+TEST(ProcessFiles, EscapedFailuresEndTheBatchUnlessTheHostGoesOn) {
+  for (bool go_on : {true, false}) {
+    test::TempDir dir;
+    test::FakeHost host;
+    host.destination = dir.path().string();
+    host.go_on_after_failure = go_on;
+    Options& o = host.options;
+    o.RzNoChSize = true;
+    o.RzChSizePix = o.RzAddTrumb = false;
+    o.RzWithCifryCherez = true;
+    o.RzEditStartCyfryCherez = "5";
+    o.RzEditCherez = "2";
+    for (const char* n : {"a.xyz", "b.xyz", "c.xyz"}) {
+      test::WriteFile(dir / n, {0});
+      host.files.push_back((dir / n).string());
     }
+    TBatch batch(host);
+    if (go_on) EXPECT_NO_THROW(batch.ProcessFiles());
+    else EXPECT_THROW(batch.ProcessFiles(), BatchError);
+    const std::string d = dir.path().string();
+    std::vector<std::string> failures;
+    for (const test::FakeHost::Done& done : host.done) {
+      EXPECT_EQ(done.outcome, FileOutcome::Failed);
+      failures.push_back(done.detail.substr(0, done.detail.find(':')));
+    }
+    const std::vector<std::string> all = {"cannot write " + d + "/5.jpg", "cannot write " + d + "/8.jpg",
+                                          "cannot write " + d + "/11.jpg"};
+    EXPECT_EQ(failures, go_on ? all : std::vector<std::string>(all.begin(), all.begin() + 1));
+    EXPECT_EQ(host.progress.back(), 0);  // the failed file's closing actions ran
+    EXPECT_FALSE(batch.WorkBitmap);
   }
-  const std::string d = dir.path().string();
-  EXPECT_EQ(failures, (std::vector<std::string>{"cannot write " + d + "/5.jpg", "cannot write " + d + "/8.jpg",
-                                                "cannot write " + d + "/11.jpg"}));
 }
 
 }  // namespace

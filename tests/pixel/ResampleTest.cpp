@@ -23,12 +23,28 @@ std::vector<uint8_t> Pixels(const TBitmap& b) {
   return out;
 }
 
-// Applies one output's contributions to the scratch lines, in 32-bit integers, as the stretch is defined.
-int32_t Apply(const TContributorEntry& e, const std::vector<int32_t>& line) {
+// One axis's contributions as the resampler's plan holds them: for every output position, the weight and
+// folded source pixel of each tap, the zero weights inside its window left out.
+struct Tap {
+  int32_t weight;
+  int pixel;
+};
+using Taps = std::vector<Tap>;
+std::vector<Taps> AxisTaps(int s, int d, float radius, TFilterKernel kernel) {
+  const detail::AxisPlan p = detail::MakeAxisPlan(s, d, AxisScale(s, d), radius, kernel);
+  std::vector<Taps> out(static_cast<size_t>(d));
+  for (int o = 0; o < d; ++o)
+    for (int k = 0; k < p.count[o]; ++k)
+      if (const int32_t w = p.weights[p.offset[o] + k]) out[o].push_back({w, p.fold[p.start[o] + k]});
+  return out;
+}
+
+// Applies one output's taps to the scratch lines, in 32-bit integers, as the stretch is defined.
+int32_t Apply(const Taps& taps, const std::vector<int32_t>& line) {
   int32_t sum = 0, sum_w = 0;
-  for (int k = 0; k < e.count; ++k) {
-    sum += e.contributors[k].weight * line[e.contributors[k].pixel];
-    sum_w += e.contributors[k].weight;
+  for (const Tap& t : taps) {
+    sum += t.weight * line[t.pixel];
+    sum_w += t.weight;
   }
   if (sum_w != 0) return std::clamp(sum / sum_w, 0, 255);
   return static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(sum) >> 8, 255));
@@ -42,7 +58,7 @@ TBitmap LiteralResample(const TBitmap& src, int dw, int dh, TFilterKernel kernel
   if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return target;
   TBitmap work(dw, sh, PixelFormat::pf24bit);
   std::vector<int32_t> line[3];
-  TContributorList list = BuildContributors(sw, dw, AxisScale(sw, dw), radius, kernel);
+  std::vector<Taps> list = AxisTaps(sw, dw, radius, kernel);
   for (auto& l : line) l.assign(sw, 0);
   for (int y = 0; y < sh; ++y) {
     for (int x = 0; x < sw; ++x)
@@ -50,7 +66,7 @@ TBitmap LiteralResample(const TBitmap& src, int dw, int dh, TFilterKernel kernel
     for (int i = 0; i < dw; ++i)
       for (int c = 0; c < 3; ++c) work.ScanLine(y)[3 * i + c] = static_cast<uint8_t>(Apply(list[i], line[c]));
   }
-  list = BuildContributors(sh, dh, AxisScale(sh, dh), radius, kernel);
+  list = AxisTaps(sh, dh, radius, kernel);
   for (auto& l : line) l.assign(sh, 0);
   for (int x = 0; x < dw; ++x) {
     for (int y = 0; y < sh; ++y)
@@ -61,14 +77,14 @@ TBitmap LiteralResample(const TBitmap& src, int dw, int dh, TFilterKernel kernel
   return target;
 }
 
-std::vector<int> Weights(const TContributorEntry& e) {
+std::vector<int> Weights(const Taps& taps) {
   std::vector<int> w;
-  for (int k = 0; k < e.count; ++k) w.push_back(e.contributors[k].weight);
+  for (const Tap& t : taps) w.push_back(t.weight);
   return w;
 }
-std::vector<int> Indexes(const TContributorEntry& e) {
+std::vector<int> Indexes(const Taps& taps) {
   std::vector<int> w;
-  for (int k = 0; k < e.count; ++k) w.push_back(e.contributors[k].pixel);
+  for (const Tap& t : taps) w.push_back(t.pixel);
   return w;
 }
 
@@ -80,7 +96,7 @@ TEST(Resample, SameSizeWeights) {
       {kFilterMitchell, {14, 228, 14}},
   };
   for (const Case& c : cases) {
-    const TContributorList list = BuildContributors(9, 9, AxisScale(9, 9), Filter(c.filter).radius, Filter(c.filter).kernel);
+    const std::vector<Taps> list = AxisTaps(9, 9, Filter(c.filter).radius, Filter(c.filter).kernel);
     EXPECT_EQ(Weights(list[4]), c.weights) << Filter(c.filter).name;
   }
 }
@@ -100,7 +116,7 @@ TEST(Resample, SincIsTheExtendedSineRoundedToAFloat) {
 
 TEST(Resample, WorkedLines) {
   // A line of 3 enlarged to 5 with Bell: the left end folds -1 onto 1, the right end 3 onto 2.
-  TContributorList bell = BuildContributors(3, 5, AxisScale(3, 5), 1.5f, BellFilter);
+  const std::vector<Taps> bell = AxisTaps(3, 5, 1.5f, BellFilter);
   EXPECT_EQ(Weights(bell[0]), (std::vector<int>{32, 192, 32}));
   EXPECT_EQ(Indexes(bell[0]), (std::vector<int>{1, 0, 1}));
   EXPECT_EQ(Indexes(bell[4]), (std::vector<int>{1, 2, 2}));
@@ -112,20 +128,20 @@ TEST(Resample, WorkedLines) {
   EXPECT_EQ(ColorR(line.GetPixel(4, 0)), (32 * 200 + 224 * 60) / 256);
 
   // A one-pixel target sits on the first source pixel; Triangle weighs the whole line towards its start.
-  TContributorList tri = BuildContributors(5, 1, AxisScale(5, 1), 1.0f, TriangleFilter);
+  const std::vector<Taps> tri = AxisTaps(5, 1, 1.0f, TriangleFilter);
   EXPECT_EQ(Weights(tri[0]), (std::vector<int>{10, 20, 31, 41, 51, 41, 31, 20, 10}));
   EXPECT_EQ(Indexes(tri[0]), (std::vector<int>{4, 3, 2, 1, 0, 1, 2, 3, 4}));
 
   // Box halfway between two inputs (2 enlarged to 3) takes the lower index only.
-  TContributorList box = BuildContributors(2, 3, AxisScale(2, 3), 0.5f, BoxFilter);
+  const std::vector<Taps> box = AxisTaps(2, 3, 0.5f, BoxFilter);
   EXPECT_EQ(Indexes(box[1]), (std::vector<int>{0}));
 
   // A shrink so steep that every weight rounds to 0 takes the pixel nearest the centre, not black.
-  TContributorList steep = BuildContributors(1200, 1, AxisScale(1200, 1), 0.5f, BoxFilter);
+  const std::vector<Taps> steep = AxisTaps(1200, 1, 0.5f, BoxFilter);
   EXPECT_EQ(Weights(steep[0]), (std::vector<int>{256}));
   EXPECT_EQ(Indexes(steep[0]), (std::vector<int>{0}));
   // Two pixels under Lanczos 3: folded indexes that still fall outside are clamped into the line.
-  for (const TContributorEntry& e : BuildContributors(2, 9, AxisScale(2, 9), 3.0f, Lanczos3Filter))
+  for (const Taps& e : AxisTaps(2, 9, 3.0f, Lanczos3Filter))
     for (int i : Indexes(e)) EXPECT_TRUE(i == 0 || i == 1) << i;
 }
 
@@ -171,11 +187,11 @@ TEST(Resample, NegativeLobesClampAtSharpEdges) {
   for (int f : {kFilterLanczos3, kFilterMitchell}) {
     TBitmap b = edge;
     StretchResample(77, 1, f, 0, b);
-    const TContributorList list = BuildContributors(20, 77, AxisScale(20, 77), Filter(f).radius, Filter(f).kernel);
+    const std::vector<Taps> list = AxisTaps(20, 77, Filter(f).radius, Filter(f).kernel);
     int over = 0, under = 0;
     for (int x = 0; x < 77; ++x) {
       int32_t sum = 0, sum_w = 0;
-      for (const TWeightedPixel& c : list[x].contributors) sum += c.weight * line[c.pixel], sum_w += c.weight;
+      for (const Tap& c : list[x]) sum += c.weight * line[c.pixel], sum_w += c.weight;
       const int v = ColorR(b.GetPixel(x, 0));
       if (sum < 0) {
         EXPECT_EQ(v, 0) << x;

@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "pipeline/Batch.h"
 #include "platform/Error.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"

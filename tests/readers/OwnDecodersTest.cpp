@@ -3,6 +3,7 @@
 // suites do not show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -219,15 +220,18 @@ TEST_F(OwnDecoders, BmpSuiteBadFiles) {
 }
 
 std::vector<uint8_t> Bmp8(int w, int h, uint32_t compression, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b(14 + 40 + 4 * 4, 0);
+  // Sized once and filled in place: GCC 12 at -O3 misreads an insert at the end of a fresh vector as a
+  // copy out of bounds.
+  constexpr size_t kHeader = 14 + 40 + 4 * 4;
+  std::vector<uint8_t> b(kHeader + data.size(), 0);
   auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
   b[0] = 'B', b[1] = 'M';
-  put32(10, uint32_t(b.size()));
+  put32(10, uint32_t(kHeader));
   put32(14, 40), put32(18, uint32_t(w)), put32(22, uint32_t(h));
   b[26] = 1, b[28] = 8;
   put32(30, compression), put32(46, 4);
   for (int i = 1; i < 4; ++i) b[54 + 4 * i + (i - 1)] = 255;  // 0 black, 1 blue, 2 green, 3 red
-  b.insert(b.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), b.begin() + kHeader);
   return b;
 }
 

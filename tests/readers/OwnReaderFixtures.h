@@ -48,16 +48,20 @@ inline int MaxDifference(const DecodedImage& ours, const test::Raster& ref) {
 inline std::vector<Raster> DecodeAllWithPillow(const std::vector<std::filesystem::path>& files,
                                                const std::string& transform = "im = im.convert('RGBA')") {
   TempDir dir;
-  const std::string script =
+  // Texts are appended piece by piece here: GCC 12 at -O3 reports a false overlap for "literal" + string.
+  std::string script =
       "import sys, warnings; warnings.simplefilter('ignore'); from PIL import Image\n"
       "for i, path in enumerate(sys.argv[2:]):\n"
       "    im = Image.open(path)\n"
-      "    " + transform + "\n"
+      "    ";
+  script += transform;
+  script +=
+      "\n"
       "    d = len(im.getbands()); w, h = im.size\n"
       "    open('%s/%d.pam' % (sys.argv[1], i), 'wb').write(b'P7\\nWIDTH %d\\nHEIGHT %d\\nDEPTH %d\\nMAXVAL 255\\n"
       "ENDHDR\\n' % (w, h, d) + im.tobytes())\n";
   std::string cmd = "/usr/bin/python3 -c " + Quote(script) + " " + Quote(dir.path().string());
-  for (const auto& f : files) cmd += " " + Quote(f.string());
+  for (const auto& f : files) cmd.append(" ").append(Quote(f.string()));
   const CommandResult r = Run(cmd, true);
   if (r.exit_code != 0) throw std::runtime_error("Pillow failed: " + r.out);
   std::vector<Raster> out;
@@ -69,7 +73,7 @@ inline std::vector<Raster> DecodeAllWithPillow(const std::vector<std::filesystem
 inline std::vector<Raster> DecodeAllWithImageMagick(const std::vector<std::filesystem::path>& files) {
   TempDir dir;
   std::string cmd = "/usr/bin/convert";
-  for (const auto& f : files) cmd += " " + Quote(f.string() + "[0]");
+  for (const auto& f : files) cmd.append(" ").append(Quote(f.string() + "[0]"));
   cmd += " -depth 8 -alpha on -type TrueColorAlpha +adjoin " + Quote("pam:" + (dir / "%d.pam").string());
   const CommandResult r = Run(cmd, true);
   if (r.exit_code != 0) throw std::runtime_error("ImageMagick failed: " + r.out);

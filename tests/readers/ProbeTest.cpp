@@ -58,8 +58,8 @@ TEST(Probe, ContentDecidesOverTheName) {
 
 TEST(Probe, FirstPassPrefersTheNamedFormat) {
   // 18 bytes that pass both the PBM test and the Targa test (image type 10, depth 8).
-  std::vector<uint8_t> b = {'P', '1', '\n'};
-  b.resize(18, 0);
+  std::vector<uint8_t> b(18, 0);
+  b[0] = 'P', b[1] = '1', b[2] = '\n';
   b[16] = 8;
   TempDir dir;
   test::WriteFile(dir / "a.tga", b);

@@ -110,8 +110,11 @@ TEST(GifOracle, IndependentReadersDecodeTheReducedIndices) {
   std::string magick = "cd " + rt::Quote(tmp.path().string()) + " && /usr/bin/convert";
   std::string giflib = "cd " + rt::Quote(tmp.path().string());
   for (const Expected& e : expected) {
-    magick += " " + rt::Quote(e.file);
-    if (e.giflib) giflib += " && /usr/bin/giftext -r " + rt::Quote(e.file) + " > " + rt::Quote(e.file + ".giflib");
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap for " " + string.
+    magick.append(" ").append(rt::Quote(e.file));
+    if (e.giflib)
+      giflib.append(" && /usr/bin/giftext -r ").append(rt::Quote(e.file))
+          .append(" > ").append(rt::Quote(e.file + ".giflib"));
   }
   magick += " -alpha off -type TrueColor -depth 8 +adjoin pam:magick-%d.pam";
   const rt::CommandResult magick_run = rt::Run(magick, true);

@@ -1,0 +1,84 @@
+#include "cli/CliHost.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace ravlo::cli {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  g_interrupted = 1;
+  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+}
+
+}  // namespace
+
+void CatchInterrupts(bool on) { std::signal(SIGINT, on ? OnInterrupt : SIG_DFL); }
+bool Interrupted() { return g_interrupted != 0; }
+
+CliHost::CliHost(Options options, std::vector<std::string> files, std::string dest, Overwrite overwrite,
+                 bool keep_going)
+    : options_(std::move(options)), files_(std::move(files)), dest_(std::move(dest)), overwrite_(overwrite),
+      keep_going_(keep_going), progress_(isatty(STDERR_FILENO)), reports_(files_.size()) {}
+
+void CliHost::ClearProgress() {
+  if (progress_) std::fputs("\r\033[K", stderr);
+}
+
+void CliHost::ShowMessage(const std::string& text) { messages_.push_back(text); }
+
+// The batch's question after a file that could not be loaded or resized (its reason is in FileDone).
+bool CliHost::AskYesNo(const std::string&) { return keep_going_ && !Interrupted(); }
+
+bool CliHost::AskReplace(const std::string& path) {
+  if (overwrite_ != Overwrite::Ask) return false;
+  ClearProgress();
+  std::fprintf(stderr, "%s exists. Replace it? [y]es, [n]o, [a]ll: ", path.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) answer = "n";
+  if (answer == "a" || answer == "all") {
+    options_.RzCheckBoxWarning = true;  // the box "do not ask again until the end of the batch"
+    return true;
+  }
+  return answer == "y" || answer == "yes";
+}
+
+void CliHost::SetProgress(int percent) {
+  // The bar is set once as a file begins and back to 0 as it ends.
+  if (!progress_ || percent == 0 || current_ >= files_.size()) return;
+  std::fprintf(stderr, "\r\033[K[%zu/%zu] %3d%% %s", current_ + 1, files_.size(), percent, files_[current_].c_str());
+  std::fflush(stderr);
+}
+
+void CliHost::ProcessMessages() {
+  if (Interrupted() && batch_ && !batch_->StopRequested) batch_->RequestStop();
+}
+
+void CliHost::FileStarted(size_t index) {
+  current_ = index;
+  messages_.clear();
+  logo_notice_ = false;
+}
+
+void CliHost::FileDone(size_t index, FileOutcome outcome, const std::string& detail) {
+  if (index >= reports_.size()) return;
+  FileReport& r = reports_[index];
+  r.done = true;
+  r.outcome = outcome;
+  // A step that told the user why but gave no reason of its own: its message is the reason.
+  r.detail = detail.empty() && !messages_.empty() ? messages_.back() : detail;
+  r.logo_notice = logo_notice_;
+}
+
+bool CliHost::GoOnAfterFailure() {
+  ended_at_failure_ = !keep_going_ || Interrupted();
+  return !ended_at_failure_;
+}
+
+}  // namespace ravlo::cli

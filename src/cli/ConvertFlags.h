@@ -1,0 +1,40 @@
+// The command line of ravlo-batch convert: its flags, the friendly flags as settings of the dialogs'
+// controls, the checks before a batch and the help text.
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cli/CliHost.h"
+#include "pipeline/Options.h"
+
+namespace ravlo::cli {
+
+struct ConvertRequest {
+  enum class Action { Convert, Help, Controls } action = Action::Convert;
+  std::optional<std::string> settings_file;
+  std::vector<std::pair<std::string, std::string>> changes;  // --set and friendly flags with their values, in order
+  std::vector<std::string> files;
+  std::string out;
+  Overwrite overwrite = Overwrite::No;
+  bool keep_going = true;
+};
+
+// The request of the arguments, or the text of a usage error.
+std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std::string>& args);
+
+// Applies one change ("--set" with NAME=VALUE, or a friendly flag with its value) through the control table's
+// SetControl. Returns the error text, or nothing.
+std::optional<std::string> ApplyChange(Options& o, const std::string& flag, const std::string& value);
+
+// What the dialogs' close checks and the batch's number fields need, checked before any file is touched.
+std::optional<std::string> CheckOptions(const Options& o);
+
+// --controls: every control name with its dialog, kind, range and default.
+void ListControls();
+
+std::string HelpText();
+
+}  // namespace ravlo::cli
