@@ -5,7 +5,7 @@
 
 #include "app/FormGl.h"
 #include "app/Prompts.h"
-#include "app/SettingsFolder.h"
+#include "platform/SettingsFolder.h"
 #include "app/UiKit.h"
 #include "pipeline/SettingsRecord.h"
 #include "platform/SafeFile.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "AppTestKit.h"
-#include "app/SettingsFolder.h"
+#include "platform/SettingsFolder.h"
 #include "pipeline/SettingsRecord.h"
 
 using namespace ravlo;
