@@ -14,6 +14,7 @@
 #include "AppTestKit.h"
 #include "app/ColorList.h"
 #include "app/FormLogotip.h"
+#include "app/FormPreview.h"
 
 using namespace ravlo;
 using namespace ravlo::test;
