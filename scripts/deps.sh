@@ -7,6 +7,7 @@ pkgs=(
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libpng-dev libgif-dev libmng-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
   fonts-liberation2 xvfb xauth libreoffice-draw-nogui libwmf-bin fonts-urw-base35
+  desktop-file-utils appstream bash-completion man-db shared-mime-info dpkg-dev
   imagemagick python3-pil pngcheck giflib-tools libtiff-tools libopenjp2-tools netpbm
 )
 missing=()

@@ -12,7 +12,7 @@ inline constexpr const char* kContactEmail = "ravlo@example.org";
 inline constexpr const char* kSiteUrl = "https://ravlo.example.org/";
 inline constexpr const char* kSiteShown = "ravlo.example.org";  // how the link label writes the site
 
-// The help document beside the executable.
-inline constexpr const char* kHelpFileName = "Help.chm";
+// The help document, an HTML page beside the executable or in the installed data folder.
+inline constexpr const char* kHelpFileName = "Help.html";
 
 }  // namespace ravlo

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QUrl>
 #include <filesystem>
 
 #include "app/AppInfo.h"
 #include "app/ControlBinder.h"
+#include "app/DesktopFiles.h"
 #include "app/FailureText.h"
 #include "app/FormAbaut.h"
 #include "app/FormFormat.h"
@@ -66,6 +66,14 @@ TFormGl::TFormGl(QWidget* parent)
   client->setFixedSize(kClientWidth, kClientHeight);
   setCentralWidget(client);
   BuildControls(client);
+  // Pictures dropped anywhere on the window are chosen as sources; a folder dropped on the destination
+  // becomes the destination.
+  const auto sources = [this](const QStringList& paths) { ChooseSourceFiles(paths); };
+  AcceptFileDrops(this, GroupBox1, false, sources);
+  AcceptFileDrops(RzEditInput, GroupBox1, false, sources);
+  const auto destination = [this](const QStringList& paths) { ChooseDestinationFolder(paths.first()); };
+  AcceptFileDrops(GroupBox2, GroupBox2, true, destination);
+  AcceptFileDrops(RzEditOut, GroupBox2, true, destination);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
@@ -427,10 +435,25 @@ void TFormGl::N6Click() { close(); }
 
 void TFormGl::N10Click() { dialogs_.FormAbaut->exec(); }
 
-// The desktop's handler opens the help; a missing file or viewer gives no message of ours.
-void TFormGl::N11Click() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                                QString::fromUtf8(kHelpFileName)));
+// The help opens in the desktop's browser; without one, a message says where the file is.
+void TFormGl::N11Click() { OpenHelp(this, QCoreApplication::applicationDirPath()); }
+
+void TFormGl::ChooseSourceFiles(const QStringList& paths) {
+  if (running_) return;
+  const TSourceFiles sorted = SortSourceFiles(paths, ChooserMasks(OpenPictureDialog1.Filter));
+  if (!sorted.Files.isEmpty()) {
+    OpenPictureDialog1.Files = sorted.Files;
+    OpenPictureDialog1.FileName = sorted.Files.first();
+    RzEditInput->setText(FolderOf(OpenPictureDialog1.FileName));
+    SetLogoEnabled(FirstChosenFileExists());
+  }
+  if (!sorted.LeftOut.isEmpty()) Prompts().Message(this, LeftOutMessage(sorted.LeftOut));
+}
+
+void TFormGl::ChooseDestinationFolder(const QString& folder) {
+  if (running_ || !QFileInfo(folder).isDir()) return;
+  RzSelectFolderDialogPol.SelectedPathName = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  RzEditOut->setText(RzSelectFolderDialogPol.SelectedPathName);
 }
 
 }  // namespace ravlo

@@ -89,6 +89,11 @@ class TFormGl : public QMainWindow, public BatchHost {
   void N10Click();
   void N11Click();
 
+  // Files and folders from outside the source chooser (command line, drops), chosen as the chooser would;
+  // what the batch cannot read is left out with one message. A folder dropped onto the destination.
+  void ChooseSourceFiles(const QStringList& paths);
+  void ChooseDestinationFolder(const QString& folder);
+
   // The settings file: read when the window is shown, written when it closes.
   void LoadSettings();
   void SaveSettings();

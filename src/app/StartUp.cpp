@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -20,14 +21,23 @@ namespace ravlo {
 
 void SetRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
-void SetUpApplication(QApplication& app) {
-  QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+void SetUpApplication(QCoreApplication& app) {
+  QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+  QCoreApplication::setApplicationVersion(QStringLiteral("6.0"));
+  if (qobject_cast<QGuiApplication*>(&app)) {
+    // The program's icon for every window, and the menu entry the desktop matches the windows with.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+      icon.addFile(QStringLiteral(":/icons/%1x%1/apps/ravlo.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.ravlo"));
+  }
   // One face and size for every window: menus, message boxes and the file choosers take the windows' font.
-  QApplication::setFont(ArialFont());
+  if (qobject_cast<QApplication*>(&app)) QApplication::setFont(ArialFont());
   auto* qt_texts = new QTranslator(&app);
   if (qt_texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(qt_texts);
+    QCoreApplication::installTranslator(qt_texts);
 }
 
 std::unique_ptr<TFormGl> CreateWindows() {

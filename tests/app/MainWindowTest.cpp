@@ -352,15 +352,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(gl_->GetOptions().RzComboBoxFilter, -1);
   }
 
-  // "Помощь..." hands Help.chm beside the executable to the desktop; the build puts it there.
+  // "Помощь..." hands the HTML help to the desktop; the build puts it beside the program.
   void help() {
     TUrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
     Child<QAction>(gl_.get(), "N11")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(recorder.urls.size(), 1);
-    QCOMPARE(recorder.urls[0].toLocalFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Help.chm"));
-    QVERIFY(QFileInfo(QStringLiteral(RAVLO_APP_DIR "/Help.chm")).isFile());
+    QCOMPARE(QFileInfo(recorder.urls[0].toLocalFile()).fileName(), QStringLiteral("Help.html"));
+    QVERIFY(QFileInfo(QStringLiteral(RAVLO_APP_DIR "/Help.html")).isFile());
   }
 
   // The windows' face and size also in the menus, the message boxes and the file choosers.
