@@ -242,6 +242,11 @@ void TFormGl::BuildPreview() {
     batch_.WorkBitmap = std::make_unique<TBitmap>(*batch_.PreviewSource);
     ProcessMessages();
     if (!batch_.PreviewSource) break;  // closed meanwhile
+    if (batch_.PreviewSource->Empty()) {
+      // A first file that could not be loaded, or holds no pixels: an empty panel, nothing to stamp.
+      preview->Image1->clear();
+      break;
+    }
     const Options& o = GetOptions();
     try {
       if (o.LogoPage == 1) {

@@ -180,6 +180,7 @@ class LogoDialogTest : public QObject {
 
   // Unticking the master box with the preview open closes the preview and unticks "Предпросмотр".
   void masterClosesPreview() {
+    TScriptedPrompts prompts;  // the chosen file is no picture: the preview says so
     QTemporaryDir dir;
     gl_->OpenPictureDialog1.Files = {WriteFile(dir, "a.jpg")};
     gl_->OpenPictureDialog1.FileName = gl_->OpenPictureDialog1.Files.first();

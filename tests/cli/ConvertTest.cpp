@@ -155,14 +155,16 @@ TEST(Convert, ExistingFilesFollowOverwrite) {
   const fs::path existing = s.out / "a_thumb.jpg";
   test::WriteFile(existing, {1, 2, 3});
   struct Case { std::string flags, stdin_text, outcome; };
+  // An image that cannot be written is refused before the existing-file rule: nobody is asked to replace a
+  // file that is then not written, and the existing file stays whole whatever the answer would have been.
+  const std::string refused = "failed   " + (s.dir / "a.xyz").string() + ": cannot write " + existing.string() +
+                              ": nothing was loaded from";
   const Case cases[] = {
-      {"", "", "skipped  " + (s.dir / "a.xyz").string() + ": " + existing.string() + " exists and was kept"},
-      {"--overwrite no", "", "exists and was kept"},
-      {"--overwrite ask", "n\n", "exists and was kept"},
-      {"--overwrite ask", "", "exists and was kept"},  // no answer is no
-      // Replacing is tried; the empty image cannot be written, and the existing file stays whole.
-      {"--overwrite ask", "y\n", "failed   "},
-      {"--overwrite yes", "", "failed   "},
+      {"", "", refused},
+      {"--overwrite no", "", refused},
+      {"--overwrite ask", "n\n", refused},
+      {"--overwrite ask", "y\n", refused},
+      {"--overwrite yes", "", refused},
   };
   for (const Case& c : cases) {
     const std::string command = "printf " + Quote(c.stdin_text) + " | " + Quote(test::BatchExe()) + " convert " +
