@@ -49,7 +49,7 @@ TBitmap LoadLogoPicture(const std::string& file) {
     if (ext == ".PNG") {
       LoadPngAsLogo(file, bitmap);
     } else if (ext == ".WMF" || ext == ".EMF") {
-      const std::vector<uint8_t> data = ReadWholeFile(file);
+      const PixelMemory data = ReadWholeFile(file);
       bitmap = PlayMetafile(data.data(), data.size());
     } else if (ext == ".PSP") {
       bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(file)));

@@ -11,6 +11,8 @@
 #include "logo/Logo.h"
 #include "pipeline/BatchHost.h"
 #include "pipeline/OutputFormats.h"
+#include "pipeline/Prefetch.h"
+#include "pipeline/PrepareFile.h"
 #include "platform/Bitmap.h"
 
 namespace ravlo {
@@ -18,6 +20,9 @@ namespace ravlo {
 class TBatch {
  public:
   explicit TBatch(BatchHost& host) : host_(host) {}
+  ~TBatch();
+  TBatch(const TBatch&) = delete;
+  TBatch& operator=(const TBatch&) = delete;
 
   // Converts every chosen file in turn. A failure that no step handles runs the current file's closing
   // actions and then leaves as a BatchError (or the original exception), unless the host wants the batch
@@ -36,6 +41,15 @@ class TBatch {
   void PreviewImageLogo();
   void PreviewTextLogo();
 
+  // Files loaded ahead on worker threads while the driver finishes the current one: 0 workers (the
+  // default) loads each file when the driver reaches it. With `resize_ahead` the workers run the resize step
+  // too, with the options as the batch starts (for front ends whose options do not change during a batch).
+  // Messages, questions, names and writing stay with the driver, in file order.
+  void SetPrefetch(int workers, bool resize_ahead) {
+    prefetch_workers_ = workers;
+    resize_ahead_ = resize_ahead;
+  }
+
   // Set by the Stop button (through the host) while ProcessMessages runs.
   void RequestStop() { StopRequested = true; }
 
@@ -52,6 +66,8 @@ class TBatch {
   bool StopRequested = false;
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<TBitmap> PreviewSource;
+  // What the loading step (and the resize step, when it ran with it) made of the current file.
+  std::unique_ptr<PreparedFile> Prepared;
 
   // Why the current file's load, resize or logo step failed, in a reader's or kernel's own words ("PSD file
   // is truncated"), or the words of a writer's refusal; the window shows its fixed messages, ravlo-batch
@@ -74,6 +90,9 @@ class TBatch {
   std::pair<FileOutcome, std::string> Outcome() const;
 
   BatchHost& host_;
+  int prefetch_workers_ = 0;
+  bool resize_ahead_ = false;
+  std::unique_ptr<TPrefetch> prefetch_;
 };
 
 // The logo the batch prepares for an image of width x height from the logo dialog's values: the text logo or
@@ -85,8 +104,5 @@ PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text
 // system refuses (too long, in a folder that cannot be read) does not exist.
 bool LogoFileExists(const std::string& path);
 
-// The extension of a path as the batch takes it: from the last dot of the file name on, dot included,
-// case as written; "" when the name has no dot.
-std::string ExtensionOf(const std::string& path);
 
 }  // namespace ravlo

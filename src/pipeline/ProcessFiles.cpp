@@ -2,6 +2,7 @@
 
 #include "pipeline/Batch.h"
 #include "pipeline/OutputName.h"
+#include "pipeline/Prefetch.h"
 
 namespace ravlo {
 
@@ -19,10 +20,19 @@ struct FileStepGuard {
   TBatch& batch;
   ~FileStepGuard() {
     batch.WorkBitmap.reset();
+    batch.Prepared.reset();
     batch.Host().SetProgress(0);
   }
 };
 }  // namespace
+
+// The workers that load files ahead live as long as one run of the loop.
+struct PrefetchScope {
+  std::unique_ptr<TPrefetch>& prefetch;
+  ~PrefetchScope() { prefetch.reset(); }
+};
+
+TBatch::~TBatch() = default;
 
 void TBatch::ProcessFiles() {
   LoadFailed = ResizeFailed = LogoFailed = StopRequested = false;
@@ -32,6 +42,12 @@ void TBatch::ProcessFiles() {
     SeqNumber = 1;
     if (o.RzWithCifry) SeqNumber = StrToInt(o.RzEditStartCifry);
     if (o.RzWithCifryCherez) SeqNumber = StrToInt(o.RzEditStartCyfryCherez);
+  }
+  PrefetchScope scope{prefetch_};
+  if (prefetch_workers_ > 0) {
+    const Options& o = host_.GetOptions();
+    prefetch_ = std::make_unique<TPrefetch>(host_.ChosenFiles(), prefetch_workers_,
+                                            resize_ahead_ && !o.RzNoChSize ? std::optional<Options>(o) : std::nullopt);
   }
   for (size_t i = 0; i < host_.ChosenFiles().size(); ++i) {
     if (StopRequested) return;
@@ -60,6 +76,12 @@ bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
   SourceFileName = file;
 
   host_.ProcessMessages();
+  if (prefetch_) Prepared = prefetch_->Take(index, file);
+  if (!Prepared) {
+    // Loaded now, with the resize where it can run with the load.
+    const Options& o = host_.GetOptions();
+    Prepared = std::make_unique<PreparedFile>(PrepareFile(file, o.RzNoChSize ? nullptr : &o));
+  }
   LoadSourceImage();
   host_.ProcessMessages();
   if (!LoadFailed) {

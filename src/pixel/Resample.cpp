@@ -10,6 +10,7 @@
 #include "pixel/ResamplePlan.h"
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "platform/PixelMemory.h"
 
 namespace ravlo {
 
@@ -49,7 +50,8 @@ void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap&
   const size_t block_bytes = static_cast<size_t>(dw) * 3 * detail::kBlock;
   // Every byte the second pass reads is written by the first; the slack covers vector loads that read a few
   // bytes past the last pixel they use.
-  const std::unique_ptr<uint8_t[]> intermediate(new uint8_t[block_bytes * blocks + 64]);
+  PixelMemory intermediate_memory(block_bytes * blocks + 64, false);
+  uint8_t* const intermediate = intermediate_memory.data();
 
   const auto taps = [](const detail::AxisPlan& p) {
     return p.outputs ? static_cast<int64_t>(p.weights.size()) / p.outputs : 0;
@@ -58,16 +60,17 @@ void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap&
   if (threads <= 0) threads = static_cast<int>(std::clamp<int64_t>(work / kWorkPerThread, 1, PixelThreads()));
 
   const size_t block = 3 * detail::kBlock;
-  detail::RunPass(across, {source.Bits(), source.Stride(), block}, sh,
-                  {intermediate.get(), block, block_bytes}, threads, path);
-  detail::RunPass(down, {intermediate.get(), block, block_bytes}, dw, {target.Bits(), target.Stride(), block},
+  detail::RunPass(across, {source.Bits(), source.Stride(), block}, sh, {intermediate, block, block_bytes},
+                  threads, path);
+  detail::RunPass(down, {intermediate, block, block_bytes}, dw, {target.Bits(), target.Stride(), block},
                   threads, path);
 }
 
 void StretchResample(int new_width, int new_height, int filter_index, float radius, TBitmap& bitmap) {
   const FilterInfo& filter = Filter(filter_index);
   if (radius == 0) radius = filter.radius;
-  TBitmap target(new_width, new_height, PixelFormat::pf24bit);
+  // Every pixel of the target is written (a target with a side of 0 has none).
+  TBitmap target(new_width, new_height, PixelFormat::pf24bit, TBitmap::Uninitialised{});
   if (bitmap.GetPixelFormat() == PixelFormat::pf24bit) {
     ResampleInto(filter.kernel, radius, bitmap, target);
   } else {
@@ -76,6 +79,62 @@ void StretchResample(int new_width, int new_height, int filter_index, float radi
     ResampleInto(filter.kernel, radius, source, target);
   }
   bitmap = std::move(target);
+}
+
+struct TStreamResample::State {
+  detail::AxisPlan across, down;
+  int sw = 0, sh = 0, dw = 0, dh = 0;
+  int strip = 0;  // strips pushed
+  size_t block_bytes = 0;
+  PixelMemory intermediate;
+  PixelMemory rows;  // the strip being filled
+  size_t row_bytes = 0;
+};
+
+TStreamResample::TStreamResample(int sw, int sh, int dw, int dh, int filter_index, float radius)
+    : state_(std::make_unique<State>()) {
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) throw ImageError("a streamed resize needs sides above 0");
+  const FilterInfo& filter = Filter(filter_index);
+  if (radius == 0) radius = filter.radius;
+  State& s = *state_;
+  s.sw = sw, s.sh = sh, s.dw = dw, s.dh = dh;
+  // The checks and plans of ResampleInto, in its order.
+  CheckImageSize(dw, dh, 3);
+  CheckImageSize(sh, dw, 3);
+  s.across = detail::MakeAxisPlan(sw, dw, AxisScale(sw, dw), radius, filter.kernel);
+  s.down = detail::MakeAxisPlan(sh, dh, AxisScale(sh, dh), radius, filter.kernel);
+  const int blocks = (sh + detail::kBlock - 1) / detail::kBlock;
+  s.block_bytes = static_cast<size_t>(dw) * 3 * detail::kBlock;
+  s.intermediate = PixelMemory(s.block_bytes * blocks + 64, false);
+  CheckImageSize(sw, kStripRows, 3);
+  s.row_bytes = static_cast<size_t>(sw) * 3;
+  s.rows = PixelMemory(s.row_bytes * kStripRows + 64, false);
+}
+
+TStreamResample::~TStreamResample() = default;
+
+uint8_t* TStreamResample::StripRow(int r) { return state_->rows.data() + static_cast<size_t>(r) * state_->row_bytes; }
+
+void TStreamResample::PushStrip(int rows) {
+  State& s = *state_;
+  const size_t block = 3 * detail::kBlock;
+  detail::RunPass(s.across, {s.rows.data(), s.row_bytes, block}, rows,
+                  {s.intermediate.data() + static_cast<size_t>(s.strip) * s.block_bytes, block, s.block_bytes}, 1);
+  ++s.strip;
+}
+
+TBitmap TStreamResample::Finish() {
+  State& s = *state_;
+  TBitmap target(s.dw, s.dh, PixelFormat::pf24bit, TBitmap::Uninitialised{});
+  const auto taps = [](const detail::AxisPlan& p) {
+    return p.outputs ? static_cast<int64_t>(p.weights.size()) / p.outputs : 0;
+  };
+  const int64_t work = 3 * int64_t(s.dw) * s.dh * taps(s.down);
+  const int threads = static_cast<int>(std::clamp<int64_t>(work / kWorkPerThread, 1, PixelThreads()));
+  const size_t block = 3 * detail::kBlock;
+  detail::RunPass(s.down, {s.intermediate.data(), block, s.block_bytes}, s.dw,
+                  {target.Bits(), target.Stride(), block}, threads);
+  return target;
 }
 
 }  // namespace ravlo

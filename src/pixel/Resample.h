@@ -3,6 +3,9 @@
 // samples are clamped to 0..255 after each pass. The results are the same bytes on every machine and for
 // every number of threads.
 #pragma once
+#include <cstdint>
+#include <memory>
+
 #include "pixel/Filters.h"
 #include "platform/Bitmap.h"
 
@@ -15,6 +18,31 @@ void StretchResample(int new_width, int new_height, int filter_index, float radi
 
 // Fills the already sized 24-bit target from the 24-bit source. Does nothing when either has a side of 0.
 void ResampleInto(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target);
+
+// The same resize as StretchResample on a 24-bit source, fed strip by strip as the rows of the source
+// arrive (top to bottom), so the full-size source never needs to exist: each strip is scaled across at
+// once into the intermediate, and Finish runs the pass down it. The bytes are StretchResample's.
+class TStreamResample {
+ public:
+  // Throws ImageError when the sizes are beyond the limits. Both target sides must be above 0.
+  TStreamResample(int source_width, int source_height, int new_width, int new_height, int filter_index,
+                  float radius = 0);
+  ~TStreamResample();
+  TStreamResample(const TStreamResample&) = delete;
+  TStreamResample& operator=(const TStreamResample&) = delete;
+
+  static constexpr int kStripRows = 16;
+  // Row r of the strip being filled: source_width blue, green, red triples.
+  uint8_t* StripRow(int r);
+  // Scales the strip's first `rows` rows (kStripRows but for the last strip) across.
+  void PushStrip(int rows);
+  // Once every source row was pushed: the resized bitmap (24 bits).
+  TBitmap Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The threads one resize may use (default: the processor's cores). Results do not depend on it; a program
 // that already runs one resize per core sets 1.

@@ -137,7 +137,9 @@ void EncodeRow(const uint8_t* bgr, int width, PixelFormat pf, NearestCache* near
 
 TBitmap::TBitmap(int width, int height, PixelFormat pf) { Allocate(width, height, pf); }
 
-void TBitmap::Allocate(int width, int height, PixelFormat pf) {
+TBitmap::TBitmap(int width, int height, PixelFormat pf, Uninitialised) { Allocate(width, height, pf, false); }
+
+void TBitmap::Allocate(int width, int height, PixelFormat pf, bool zero) {
   if (width < 0 || height < 0) throw ImageError("negative bitmap size");
   size_t stride = RowStride(width, pf);
   if (width > 0 && height > 0) {
@@ -148,7 +150,13 @@ void TBitmap::Allocate(int width, int height, PixelFormat pf) {
   height_ = height;
   pf_ = pf;
   stride_ = stride;
-  data_.assign(stride * static_cast<size_t>(height), 0);
+  data_ = PixelMemory(stride * static_cast<size_t>(height), zero);
+  if (!zero) {
+    // The caller writes the pixels; the padding at the end of each row is ours to define.
+    const size_t used = (static_cast<size_t>(width) * BitsPerPixel(pf) + 7) / 8;
+    if (used < stride)
+      for (int y = 0; y < height; ++y) std::memset(ScanLine(y) + used, 0, stride - used);
+  }
   palette_ = DefaultPaletteFor(pf);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Palette.h"
+#include "platform/PixelMemory.h"
 
 namespace ravlo {
 
@@ -21,6 +22,9 @@ class TBitmap {
  public:
   TBitmap() = default;  // 0 x 0, 24 bits
   TBitmap(int width, int height, PixelFormat pf);
+  // A bitmap whose pixels the caller overwrites at once: they are left as the memory holds them.
+  struct Uninitialised {};
+  TBitmap(int width, int height, PixelFormat pf, Uninitialised);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -60,13 +64,13 @@ class TBitmap {
   void WriteRowBGR(int y, const uint8_t* in);
 
  private:
-  void Allocate(int width, int height, PixelFormat pf);
+  void Allocate(int width, int height, PixelFormat pf, bool zero = true);
 
   int width_ = 0;
   int height_ = 0;
   PixelFormat pf_ = PixelFormat::pf24bit;
   size_t stride_ = 0;
-  std::vector<uint8_t> data_;
+  PixelMemory data_;
   Palette palette_;
 };
 

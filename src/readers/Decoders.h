@@ -41,6 +41,9 @@ void LoadPngSource(const std::string& path, TBitmap& target);
 // has no pixel with alpha below 255 to act on). Throws ImageError when the file cannot be read; target is
 // then untouched.
 void LoadPngAsLogo(const std::string& path, TBitmap& target);
+// A JPEG file as the copy rule makes it of the decoded image (colour: 24 bits; grey: 8 bits with 256
+// greys), the rows decoded straight into the bitmap.
+TBitmap DecodeJpegToBitmap(Bytes data);
 // An icon drawn with its mask onto a white 24-bit bitmap of its size (see IconReader.cpp for the choice
 // of image in a file with several).
 TBitmap DecodeIconOnWhite(Bytes data);

@@ -2,13 +2,15 @@
 // blue, green, red directly), CMYK and YCCK files R8G8B8 through (255 - C)(255 - K) / 255.
 //
 // libjpeg reports a fatal error by calling error_exit, which must not return. Ours longjmps back into one
-// of the two small C-style steps below; nothing with a destructor lives between setjmp and libjpeg, and
+// of the small C-style steps below; nothing with a destructor lives between setjmp and libjpeg, and
 // C++ exceptions are thrown only from our own frames. Warnings are dropped without a word.
 //
 // A truncated file loads as far as its data goes: the library fills the missing rows with grey, which is
 // what a user who opens a half-downloaded photograph expects to see.
 #include <csetjmp>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
 
 #include <memory>
@@ -18,15 +20,11 @@
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "readers/Decoders.h"
+#include "readers/JpegRows.h"
 
 namespace ravlo {
 
-namespace {
-
-// A progressive file may hold any number of scans, each a pass over the whole image; real encoders write
-// about ten. More than this is a hostile file that would only burn time.
-constexpr int kMaxScans = 500;
-
+// One decompression and what its error handler needs.
 struct JpegSession {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr err{};
@@ -40,6 +38,12 @@ struct JpegSession {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
 };
+
+namespace {
+
+// A progressive file may hold any number of scans, each a pass over the whole image; real encoders write
+// about ten. More than this is a hostile file that would only burn time.
+constexpr int kMaxScans = 500;
 
 JpegSession& SessionOf(j_common_ptr cinfo) { return *static_cast<JpegSession*>(cinfo->client_data); }
 
@@ -84,17 +88,26 @@ bool ReadHeader(JpegSession& s, const uint8_t* data, unsigned long size) {
   return true;
 }
 
-// Decodes every row: into `pixels` directly, or through `cmyk_row` for CMYK files.
-bool ReadPixels(JpegSession& s, uint8_t* pixels, size_t stride, uint8_t* cmyk_row) {
+// Starts decompressing. Returns false after a library error.
+bool Start(JpegSession& s) {
   if (setjmp(s.jump)) return false;
   jpeg_start_decompress(&s.cinfo);
+  return true;
+}
+
+// Decodes up to `count` rows into rows[0..count): directly, or through `cmyk_row` for CMYK files. Sets
+// `*done` to the rows that came; returns false after a library error.
+bool ReadRows(JpegSession& s, uint8_t* const* rows, int count, uint8_t* cmyk_row, int* done) {
+  *done = 0;
+  if (setjmp(s.jump)) return false;
   const JDIMENSION width = s.cinfo.output_width;
   // Photoshop writes CMYK inverted and says so with its Adobe marker.
   const bool inverted = s.cinfo.saw_Adobe_marker;
-  while (s.cinfo.output_scanline < s.cinfo.output_height) {
-    uint8_t* row = pixels + static_cast<size_t>(s.cinfo.output_scanline) * stride;
+  while (*done < count && s.cinfo.output_scanline < s.cinfo.output_height) {
+    uint8_t* row = rows[*done];
     JSAMPROW target = s.cmyk ? cmyk_row : row;
     if (jpeg_read_scanlines(&s.cinfo, &target, 1) != 1) break;
+    ++*done;
     if (!s.cmyk) continue;
     for (JDIMENSION x = 0; x < width; ++x) {
       const uint8_t* p = cmyk_row + 4 * x;
@@ -106,36 +119,75 @@ bool ReadPixels(JpegSession& s, uint8_t* pixels, size_t stride, uint8_t* cmyk_ro
       row[3 * x + 2] = static_cast<uint8_t>((c * k + 127) / 255);
     }
   }
-  // Rows that never came (a stream that ends early) stay as allocated; finishing is not needed.
-  jpeg_abort_decompress(&s.cinfo);
   return true;
 }
 
 }  // namespace
 
-DecodedImage DecodeJpeg(Bytes data) {
-  auto s = std::make_unique<JpegSession>();
-  s->cinfo.err = jpeg_std_error(&s->err);
-  s->err.error_exit = ErrorExit;
-  s->err.emit_message = EmitMessage;
-  s->err.output_message = OutputMessage;
-  s->progress.progress_monitor = Progress;
+JpegRows::JpegRows(Bytes data) : s_(std::make_unique<JpegSession>()) {
+  JpegSession& s = *s_;
+  s.cinfo.err = jpeg_std_error(&s.err);
+  s.err.error_exit = ErrorExit;
+  s.err.emit_message = EmitMessage;
+  s.err.output_message = OutputMessage;
+  s.progress.progress_monitor = Progress;
   // ErrorExit finds the session through client_data, which jpeg_create_decompress keeps.
-  s->cinfo.client_data = s.get();
+  s.cinfo.client_data = &s;
+  if (!ReadHeader(s, data.data(), static_cast<unsigned long>(data.size())))
+    throw ImageError(std::string("JPEG: ") + s.message);
+  if (s.cmyk) cmyk_row_.resize(static_cast<size_t>(s.cinfo.output_width) * 4);
+}
 
-  if (!ReadHeader(*s, data.data(), static_cast<unsigned long>(data.size())))
-    throw ImageError(std::string("JPEG: ") + s->message);
+JpegRows::~JpegRows() = default;
 
-  const int width = static_cast<int>(s->cinfo.output_width), height = static_cast<int>(s->cinfo.output_height);
-  const bool grey = s->cinfo.out_color_space == JCS_GRAYSCALE;
+int JpegRows::Width() const { return static_cast<int>(s_->cinfo.output_width); }
+int JpegRows::Height() const { return static_cast<int>(s_->cinfo.output_height); }
+bool JpegRows::Grey() const { return s_->cinfo.out_color_space == JCS_GRAYSCALE; }
+
+int JpegRows::Read(uint8_t* const* rows, int count) {
+  if (!started_) {
+    if (!Start(*s_)) throw ImageError(std::string("JPEG: ") + s_->message);
+    started_ = true;
+  }
+  int done = 0;
+  if (!ReadRows(*s_, rows, count, cmyk_row_.data(), &done)) throw ImageError(std::string("JPEG: ") + s_->message);
+  return done;
+}
+
+DecodedImage DecodeJpeg(Bytes data) {
+  JpegRows jpeg(data);
   DecodedImage out;
-  out.Allocate(width, height, grey ? Layout::Gray8 : Layout::R8G8B8);
-  std::vector<uint8_t> cmyk_row(s->cmyk ? static_cast<size_t>(width) * 4 : 0);
-
-  if (!ReadPixels(*s, out.pixels.data(), static_cast<size_t>(width) * BytesPerPixel(out.layout),
-                  cmyk_row.data()))
-    throw ImageError(std::string("JPEG: ") + s->message);
+  out.Allocate(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? Layout::Gray8 : Layout::R8G8B8);
+  // Rows that never come (a stream that ends early) stay as allocated.
+  for (int y = 0; y < out.height; ++y) {
+    uint8_t* row = out.Row(y);
+    if (jpeg.Read(&row, 1) != 1) break;
+  }
   return out;
+}
+
+TBitmap DecodeJpegToBitmap(Bytes data) {
+  JpegRows jpeg(data);
+  const int width = jpeg.Width(), height = jpeg.Height();
+  TBitmap bmp(width, height, jpeg.Grey() ? PixelFormat::pf8bit : PixelFormat::pf24bit, TBitmap::Uninitialised{});
+  if (jpeg.Grey()) {
+    Palette& pal = bmp.Colors();
+    pal.resize(256);
+    for (int i = 0; i < 256; ++i) pal[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+  }
+  int y = 0;
+  while (y < height) {
+    uint8_t* rows[16];
+    const int n = std::min(16, height - y);
+    for (int r = 0; r < n; ++r) rows[r] = bmp.ScanLine(y + r);
+    const int got = jpeg.Read(rows, n);
+    y += got;
+    if (got < n) break;
+  }
+  // Rows that never came (a stream that ends early) are black, as in the decoded image.
+  const size_t row_bytes = static_cast<size_t>(width) * (jpeg.Grey() ? 1 : 3);
+  for (; y < height; ++y) std::memset(bmp.ScanLine(y), 0, row_bytes);
+  return bmp;
 }
 
 }  // namespace ravlo

@@ -9,7 +9,7 @@
 namespace ravlo {
 
 void LoadPngSource(const std::string& path, TBitmap& target) {
-  std::vector<uint8_t> data = ReadWholeFile(path);
+  const PixelMemory data = ReadWholeFile(path);
   DecodedImage png = DecodePngWithAlpha(data);
   if (png.layout != Layout::A8R8G8B8) throw ImageError("PNG reader gave no alpha channel");
   TBitmap t(png.width, png.height, PixelFormat::pf32bit);
@@ -41,7 +41,7 @@ int ColourTypeOf(Bytes data) {
 }  // namespace
 
 void LoadPngAsLogo(const std::string& path, TBitmap& target) {
-  const std::vector<uint8_t> data = ReadWholeFile(path);
+  const PixelMemory data = ReadWholeFile(path);
   DecodedImage png;
   uint8_t transparent[3] = {0, 0, 0};  // blue, green, red
   if (ColourTypeOf(data) == 3) {

@@ -92,7 +92,7 @@ FormatEntry Entry(const char* name, const char* masks, bool (*test)(Bytes), Deco
 }
 
 // The probe never needs more than the first 128 bytes.
-constexpr size_t kHeadBytes = 128;
+constexpr size_t kHeadBytes = kProbeBytes;
 
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -235,25 +235,37 @@ std::string ProbeFormat(const std::string& path) {
   return e ? e->DefaultExtension() : "";
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+PixelMemory ReadWholeFile(const std::string& path) {
   std::string reason;
   const FileHandle f(OpenRegularFile(path, reason));
   if (f.get() < 0) throw ImageError("cannot open " + path + ": " + reason);
-  std::vector<uint8_t> data;
-  uint8_t buf[65536];
+  struct stat st {};
+  const int64_t expected = fstat(f.get(), &st) == 0 && st.st_size > 0 ? st.st_size : 0;
+  CheckByteCount(expected);
+  // Read straight into a buffer of the file's size (one byte more shows a file that grew meanwhile);
+  // only a growing file pays for copies.
+  PixelMemory data(static_cast<size_t>(expected) + 1, false);
+  size_t used = 0;
   for (;;) {
-    const ssize_t got = ReadFully(f.get(), buf, sizeof buf);
+    if (used == data.size()) {
+      CheckByteCount(static_cast<int64_t>(data.size()) * 2);
+      PixelMemory bigger(data.size() * 2, false);
+      std::memcpy(bigger.data(), data.data(), used);
+      data = std::move(bigger);
+    }
+    const ssize_t got = ReadFully(f.get(), data.data() + used, data.size() - used);
     if (got < 0) throw ImageError("cannot read " + path + ": " + std::strerror(errno));
     if (got == 0) break;
-    CheckByteCount(static_cast<int64_t>(data.size()) + got);
-    data.insert(data.end(), buf, buf + got);
+    used += static_cast<size_t>(got);
+    CheckByteCount(static_cast<int64_t>(used));
   }
+  data.Truncate(used);
   return data;
 }
 
 DecodedImage LoadFirstImage(const std::string& path) {
-  std::vector<uint8_t> data = ReadWholeFile(path);
-  Bytes all(data);
+  const PixelMemory data = ReadWholeFile(path);
+  const Bytes all(data.data(), data.size());
   const FormatEntry* e = ChooseFormat(path, all.first(std::min(all.size(), kHeadBytes)));
   if (!e) throw ImageError(path + ": no format recognises this file");
   return e->decode(all);

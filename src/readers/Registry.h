@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PixelMemory.h"
 #include "readers/DecodedImage.h"
 
 namespace ravlo {
@@ -23,6 +24,9 @@ const std::vector<FormatEntry>& FormatRegistry();
 // Mask matching on a file name alone: "*" any run, "?" one character, letters compared in upper case.
 bool MatchesMask(const std::string& file_name, const std::string& mask);
 
+// How many of a file's first bytes the byte tests look at.
+constexpr size_t kProbeBytes = 128;
+
 // The entry that the two passes choose for a file (its name and its first bytes), or nullptr.
 const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head);
 
@@ -37,6 +41,6 @@ DecodedImage LoadFirstImage(const std::string& path);
 
 // Reads a whole regular file (throws ImageError when it cannot, when the path names a folder, pipe, device
 // or socket, or when the file is larger than the buffer limit).
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+PixelMemory ReadWholeFile(const std::string& path);
 
 }  // namespace ravlo

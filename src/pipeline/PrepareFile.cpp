@@ -1,0 +1,176 @@
+#include "pipeline/PrepareFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pipeline/BatchError.h"
+#include "pipeline/TargetSize.h"
+#include "pixel/Filters.h"
+#include "pixel/Resample.h"
+#include "pixel/Sharpen.h"
+#include "readers/CopyRule.h"
+#include "readers/Decoders.h"
+#include "readers/JpegRows.h"
+#include "readers/Registry.h"
+
+namespace ravlo {
+
+namespace {
+
+constexpr int kNoFilter = kFilterCount;  // "Без фильтра", the list's item after the kernels
+
+bool InList(const std::string& ext, std::initializer_list<const char*> list) {
+  return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
+}
+
+// Why a file cannot be read at all ("No such file or directory"), or "" when it opens.
+std::string WhyUnreadable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::strerror(errno);
+  std::fclose(f);
+  return "";
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool IsKernel(int filter) { return filter != kNoFilter && filter != -1; }
+
+void Sharpen(TBitmap& bitmap, const Options& o) {
+  const int p = o.RzChet;
+  if (p > 1) {
+    const auto alpha = static_cast<float>(1 + static_cast<long double>(p - 1) / 10);
+    const TBitmap copy = bitmap;
+    SharpenBitmap(copy, bitmap, alpha);
+  }
+}
+
+// The resize of a JPEG file fed strip by strip as the rows are decoded, or null when this file and these
+// options do not allow it (the caller then takes the two steps one after the other, which fail as they do).
+std::unique_ptr<TStreamResample> StreamFor(const JpegRows& jpeg, const Options& o) {
+  if (!IsKernel(o.RzComboBoxFilter)) return nullptr;
+  try {
+    const TargetSize size = ComputeTargetSize(o, jpeg.Width(), jpeg.Height());
+    if (size.width <= 0 || size.height <= 0) return nullptr;
+    return std::make_unique<TStreamResample>(jpeg.Width(), jpeg.Height(), size.width, size.height,
+                                             o.RzComboBoxFilter);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Decodes every row of the JPEG into the streamed resize. Rows that never come are black, as in a loaded
+// image; a grey file's levels become grey triples, as its 256-grey palette does.
+TBitmap DecodeIntoResize(JpegRows& jpeg, TStreamResample& resize) {
+  const int width = jpeg.Width(), height = jpeg.Height();
+  std::vector<uint8_t> grey(jpeg.Grey() ? static_cast<size_t>(width) * TStreamResample::kStripRows : 0);
+  bool ended = false;
+  for (int y0 = 0; y0 < height; y0 += TStreamResample::kStripRows) {
+    const int n = std::min(TStreamResample::kStripRows, height - y0);
+    uint8_t* rows[TStreamResample::kStripRows];
+    for (int r = 0; r < n; ++r)
+      rows[r] = jpeg.Grey() ? grey.data() + static_cast<size_t>(r) * width : resize.StripRow(r);
+    const int got = ended ? 0 : jpeg.Read(rows, n);
+    if (got < n) ended = true;
+    for (int r = 0; r < n; ++r) {
+      uint8_t* out = resize.StripRow(r);
+      if (r >= got) {
+        std::memset(out, 0, static_cast<size_t>(width) * 3);
+      } else if (jpeg.Grey()) {
+        for (int x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = rows[r][x];
+      }
+    }
+    resize.PushStrip(n);
+  }
+  return resize.Finish();
+}
+
+}  // namespace
+
+void ResizeBitmap(TBitmap& bitmap, const Options& o) {
+  if (bitmap.Width() == 0 && bitmap.Height() == 0) throw BatchError("no image to resize");
+  const TargetSize size = ComputeTargetSize(o, bitmap.Width(), bitmap.Height());
+  // The list's designed state (no item chosen) shows "Без фильтра" and resizes as it.
+  if (!IsKernel(o.RzComboBoxFilter)) {
+    bitmap = StretchNearest(bitmap, size.width, size.height);
+  } else {
+    StretchResample(size.width, size.height, o.RzComboBoxFilter, 0, bitmap);
+  }
+  Sharpen(bitmap, o);
+}
+
+PreparedFile PrepareFile(const std::string& path, const Options* resize) {
+  PreparedFile out;
+  out.path = path;
+  out.bitmap = std::make_unique<TBitmap>();
+  TBitmap& bitmap = *out.bitmap;
+  const std::string ext = UpperAscii(ExtensionOf(path));
+  auto fail = [&](const std::string& reason) {
+    out.load_failed = true;
+    const std::string unreadable = WhyUnreadable(path);
+    out.reason = unreadable.empty() ? reason : unreadable;
+    return std::move(out);
+  };
+
+  try {
+    if (InList(ext, {".BMP", ".JPG", ".JPEG", ".JFIF", ".JPE", ".JIF", ".GIF", ".TGA", ".DDS", ".MNG", ".JNG",
+                     ".JP2", ".J2K", ".J2C", ".JPX", ".JPC", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"})) {
+      if (ProbeFormat(path).empty()) return fail("no format recognises this file");
+      const PixelMemory data = ReadWholeFile(path);
+      const Bytes all(data.data(), data.size());
+      const FormatEntry* format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
+      if (!format) return fail(path + ": no format recognises this file");
+      if (format->decode != DecodeJpeg) {
+        bitmap = CopyToBitmap(format->decode(all));
+      } else if (JpegRows jpeg(all); resize) {
+        if (const std::unique_ptr<TStreamResample> stream = StreamFor(jpeg, *resize)) {
+          bitmap = DecodeIntoResize(jpeg, *stream);
+          out.resized = true;
+        }
+        if (!out.resized) bitmap = DecodeJpegToBitmap(all);
+      } else {
+        bitmap = DecodeJpegToBitmap(all);
+      }
+    } else if (ext == ".PNG") {
+      LoadPngSource(path, bitmap);
+    } else if (ext == ".ICO") {
+      bitmap = DecodeIconOnWhite(ReadWholeFile(path));
+    } else if (ext == ".PCD") {
+      bitmap = CopyToBitmap(DecodePcd(ReadWholeFile(path)));
+    } else if (ext == ".PSP") {
+      bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
+    }
+    // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+
+  if (out.resized) {
+    // The sharpening of the resize step, on the streamed result.
+    try {
+      Sharpen(bitmap, *resize);
+    } catch (const std::exception& e) {
+      out.resize_failed = true;
+      out.reason = e.what();
+    }
+  } else if (resize) {
+    out.resized = true;
+    try {
+      ResizeBitmap(bitmap, *resize);
+    } catch (const std::exception& e) {
+      out.resize_failed = true;
+      out.reason = e.what();
+    } catch (...) {
+      out.resize_failed = true;
+      out.reason = "the resize failed";
+    }
+  }
+  return out;
+}
+
+}  // namespace ravlo

@@ -1,0 +1,35 @@
+// The loading step, and the resize step where it can run with it, as work without the host: what they make
+// of one file. The batch runs it in place, or on a worker for the files ahead (Prefetch.h).
+#pragma once
+#include <memory>
+#include <string>
+
+#include "pipeline/Options.h"
+#include "platform/Bitmap.h"
+
+namespace ravlo {
+
+struct PreparedFile {
+  std::string path;
+  // The loaded image (0 x 0 for an extension without a reader), or the resized one when `resized`.
+  std::unique_ptr<TBitmap> bitmap;
+  bool load_failed = false;
+  bool resized = false;        // the resize step ran here: `bitmap` is its result unless it failed
+  bool resize_failed = false;
+  std::string reason;          // why the load or the resize failed, in the reader's or kernel's words
+};
+
+// The extension of a path as the batch takes it: from the last dot of the file name on, dot included,
+// case as written; "" when the name has no dot.
+std::string ExtensionOf(const std::string& path);
+
+// Loads `path` by its extension as the loading step does. With `resize` (the options the resize step will
+// read), the resize step runs too; a JPEG source is then decoded strip by strip into the resize, so that
+// the full-size image never exists. Never throws.
+PreparedFile PrepareFile(const std::string& path, const Options* resize);
+
+// The resize step on a loaded bitmap: the stretch with the chosen filter (or none), then the sharpening.
+// Throws on any failure (a bad size text included); the bitmap then keeps what it held.
+void ResizeBitmap(TBitmap& bitmap, const Options& options);
+
+}  // namespace ravlo

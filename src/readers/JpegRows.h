@@ -1,0 +1,37 @@
+// A JPEG file decoded row by row, for callers that put the rows where they need them: the loading step's
+// bitmap, or a resize fed strip by strip. Colour, CMYK and YCCK files give blue, green, red triples (CMYK
+// through (255 - C)(255 - K) / 255), grey files one byte per pixel.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "readers/DecodedImage.h"
+
+namespace ravlo {
+
+struct JpegSession;
+
+class JpegRows {
+ public:
+  // Reads the header; throws ImageError when the file is no JPEG the library can decode.
+  explicit JpegRows(Bytes data);
+  ~JpegRows();
+  JpegRows(const JpegRows&) = delete;
+  JpegRows& operator=(const JpegRows&) = delete;
+
+  int Width() const;
+  int Height() const;
+  bool Grey() const;
+
+  // Decodes the next rows into rows[0..count) (Width() x 3 bytes each, or Width() for a grey file).
+  // Returns how many came: fewer only where the data ends in a way the library cannot fill. Throws
+  // ImageError on a fatal error.
+  int Read(uint8_t* const* rows, int count);
+
+ private:
+  std::unique_ptr<JpegSession> s_;
+  std::vector<uint8_t> cmyk_row_;
+  bool started_ = false;
+};
+
+}  // namespace ravlo
