@@ -60,6 +60,8 @@ TFormGl::TFormGl(QWidget* parent)
       batch_(*this) {
   setObjectName(QStringLiteral("FormGl"));
   setWindowTitle(QString::fromUtf8(kAppTitle));
+  // The second core decodes the next file while the current one is resized, stamped and written.
+  batch_.SetPrefetch(1, false);
   setFont(ArialFont());
   BuildMenu();
   auto* client = new QWidget(this);

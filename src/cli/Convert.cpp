@@ -2,14 +2,19 @@
 // or the dialogs' designed defaults, changed by --set and the friendly flags; TBatch::ProcessFiles then runs
 // exactly the window's steps, the window's questions are answered by flags, and each file's outcome is
 // reported.
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "cli/ConvertFlags.h"
 #include "cli/ConvertReport.h"
 #include "pipeline/SettingsRecord.h"
+#include "pixel/Resample.h"
 
 namespace ravlo::cli {
 
@@ -19,6 +24,13 @@ int Usage(const std::string& message) {
   std::fprintf(stderr, "ravlo-batch convert: %s\nRun 'ravlo-batch convert --help' for the options.\n",
                message.c_str());
   return 2;
+}
+
+// The processors this process may run on (taskset and cgroups narrow them).
+int UsableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace
@@ -60,6 +72,13 @@ int Convert(const std::vector<std::string>& args) {
   CliHost host(options, request.files, out, request.overwrite, request.keep_going);
   TBatch batch(host);
   host.Attach(&batch);
+  const int jobs = request.jobs > 0 ? request.jobs : UsableProcessors();
+  if (jobs > 1) {
+    // Files are loaded and resized ahead on `jobs` workers, one thread each; the driver names, asks and
+    // writes in file order.
+    SetPixelThreads(1);
+    batch.SetPrefetch(jobs, true);
+  }
   CatchInterrupts(true);
   // A failure that escapes a file is reported with it, and the host says whether the batch goes on; one that
   // escapes the batch otherwise (a number field) ends it, and the files not reached say why.

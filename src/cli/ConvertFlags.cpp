@@ -1,6 +1,8 @@
 #include "cli/ConvertFlags.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <type_traits>
@@ -242,6 +244,8 @@ constexpr const char* kHelpTail = R"(  --overwrite MODE    what to do with an ex
                       the default), yes (replace it), ask (a question on standard input: y, n, or a for yes
                       to this and every later file)
   --stop-on-failure   end the batch at the first file that fails (by default the batch goes on)
+  --jobs N            files worked on at once (default: the processors this program may use; 1: one
+                      after another); the results, names, report and questions are the same for any N
   --out DIR           the destination folder (must exist)
   --controls          list every control name with its kind, range and default, and exit
   --help              this text
@@ -299,7 +303,8 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       a = a.substr(0, eq);
     }
     const bool valued =
-        a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || FindFriendly(a) || IsLogoFlag(a);
+        a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || a == "--jobs" || FindFriendly(a) ||
+        IsLogoFlag(a);
     if (!valued) return "unknown option '" + a + "'";
     if (!has_value) {
       if (i + 1 >= args.size()) return a + " needs a value";
@@ -307,7 +312,13 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
     }
     if (a == "--settings") r.settings_file = value;
     else if (a == "--out") r.out = value;
-    else if (a == "--overwrite") {
+    else if (a == "--jobs") {
+      char* end = nullptr;
+      errno = 0;
+      const long jobs = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end || errno || jobs < 1 || jobs > 64) return std::string("--jobs takes a number from 1 to 64");
+      r.jobs = static_cast<int>(jobs);
+    } else if (a == "--overwrite") {
       if (value == "no") r.overwrite = Overwrite::No;
       else if (value == "yes") r.overwrite = Overwrite::Yes;
       else if (value == "ask") r.overwrite = Overwrite::Ask;

@@ -20,6 +20,7 @@ struct ConvertRequest {
   std::string out;
   Overwrite overwrite = Overwrite::No;
   bool keep_going = true;
+  int jobs = 0;  // 0: as many as the processors this program may use
 };
 
 // The request of the arguments, or the text of a usage error.

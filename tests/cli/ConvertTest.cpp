@@ -2,6 +2,8 @@
 // --overwrite, and a whole conversion read back by an independent decoder.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "pipeline/OutputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "testkit/TestKit.h"
@@ -201,6 +203,61 @@ TEST(Convert, ConvertsFilesThatAnIndependentDecoderReadsBack) {
       Convert("--out " + Quote(out.string()) + " --size keep --format tif --name keep " + Quote(src.string()));
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_NE(again.out.find("0 written, 1 skipped, 0 failed"), std::string::npos) << again.out;
+}
+
+// Files converted at once come out as one after another: the same bytes, names (a failed file advances the
+// number; two sources with one name meet each other's file in list order), report and exit status.
+TEST(Convert, JobsChangeNothingButTheTime) {
+  if (!test::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "no Python";
+  test::TempDir dir;
+  fs::create_directory(dir / "a");
+  fs::create_directory(dir / "b");
+  const std::string script =
+      "from PIL import Image\n"
+      "import sys\n"
+      "d = sys.argv[1]\n"
+      "for i, n in enumerate(['a/p1.jpg', 'a/p2.jpg', 'b/p1.jpg', 'a/p3.jpg', 'a/p4.jpg']):\n"
+      "    Image.radial_gradient('L').resize((90 + 7 * i, 60 + 3 * i)).convert('RGB').save(d + '/' + n)\n";
+  ASSERT_EQ(test::Run("/usr/bin/python3 -c " + Quote(script) + " " + Quote(dir.path().string()), true).exit_code, 0);
+  test::WriteFile(dir / "a" / "broken.jpg", {0xFF, 0xD8, 0xFF});
+  std::string files;
+  for (const char* f : {"a/p1.jpg", "a/broken.jpg", "a/p2.jpg", "b/p1.jpg", "a/p3.jpg", "a/p4.jpg"})
+    files += " " + Quote((dir / f).string());
+
+  struct Case {
+    const char* flags;
+  } cases[] = {{"--size 40 --filter mitchell --sharpen 3 --name keep"},
+               {"--size 150% --filter lanczos3 --format png --name number:7"},
+               {"--size 33x21 --filter none --format bmp --name thumb"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> reports;
+    std::vector<std::map<std::string, std::vector<uint8_t>>> outputs;
+    std::vector<int> codes;
+    for (const char* jobs : {"1", "2", "4"}) {
+      const fs::path out = dir / (std::string("out") + jobs);
+      fs::remove_all(out);
+      fs::create_directory(out);
+      const test::CommandResult r =
+          test::Run(Quote(test::BatchExe()) + " convert --jobs " + jobs + " " + c.flags + " --out " +
+                    Quote(out.string()) + files);
+      // The report names the output folder; everything else must match.
+      std::string report = r.out;
+      for (size_t at; (at = report.find(out.string())) != std::string::npos;) report.replace(at, out.string().size(), "OUT");
+      reports.push_back(report);
+      codes.push_back(r.exit_code);
+      std::map<std::string, std::vector<uint8_t>> files_out;
+      for (const auto& e : fs::directory_iterator(out)) files_out[e.path().filename().string()] = test::ReadFile(e.path());
+      outputs.push_back(files_out);
+    }
+    EXPECT_EQ(codes[0], 1) << c.flags;  // the broken file, and the second p1 with --name keep
+    EXPECT_NE(reports[0].find("broken.jpg"), std::string::npos) << reports[0];
+    EXPECT_GE(outputs[0].size(), 4u) << c.flags;
+    for (size_t i = 1; i < reports.size(); ++i) {
+      EXPECT_EQ(codes[i], codes[0]) << c.flags;
+      EXPECT_EQ(reports[i], reports[0]) << c.flags;
+      EXPECT_TRUE(outputs[i] == outputs[0]) << c.flags << ": the files of --jobs differ";
+    }
+  }
 }
 
 }  // namespace

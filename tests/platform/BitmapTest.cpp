@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/Bitmap.h"
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
+#include "platform/PixelMemory.h"
 
 namespace ravlo {
 namespace {
@@ -107,6 +110,32 @@ TEST(Cp1251, RoundTripsCyrillicAndRefusesWhatItCannotHold) {
   EXPECT_EQ(static_cast<uint8_t>(cp[6]), 0xB8);
   EXPECT_EQ(Cp1251ToUtf8(cp), "Тест Ёё");
   EXPECT_FALSE(Utf8ToCp1251("漢", cp));
+}
+
+// Large blocks come back from the pool for the next file: a block asked for zeroed is zero although the
+// block it reuses was written; one left uninitialised keeps its row padding defined.
+TEST(PixelMemory, ReusedBlocksAreZeroedWhenAskedAndBitmapPaddingIsDefined) {
+  ReleasePooledMemory();
+  const size_t size = 3 * kPooledBlockBytes + 5;
+  for (int round = 0; round < 3; ++round) {
+    {
+      PixelMemory dirty(size, false);
+      std::memset(dirty.data(), 0xA5, dirty.size());
+    }
+    PixelMemory clean(size);
+    ASSERT_EQ(clean.size(), size);
+    for (size_t i = 0; i < size; i += 4093) ASSERT_EQ(clean.data()[i], 0) << i;
+    EXPECT_EQ(clean.data()[size - 1], 0);
+    PixelMemory copy = clean;
+    EXPECT_EQ(std::memcmp(copy.data(), clean.data(), size), 0);
+  }
+  {
+    TBitmap dirty(1001, 1000, PixelFormat::pf24bit);
+    std::memset(dirty.Bits(), 0xA5, dirty.Stride() * 1000);
+  }
+  TBitmap fresh(1001, 1000, PixelFormat::pf24bit, TBitmap::Uninitialised{});
+  for (int y = 0; y < 1000; ++y) EXPECT_EQ(fresh.ScanLine(y)[3003], 0) << y;
+  ReleasePooledMemory();
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// The loading step as the batch prepares it: a JPEG decoded strip by strip into the resize gives the bytes
+// of loading the whole image and then resizing it, for every filter, enlarging and reducing, grey, CMYK and
+// truncated files; the rows decoded straight into the bitmap are the copy rule's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pipeline/PrepareFile.h"
+#include "readers/CopyRule.h"
+#include "readers/Decoders.h"
+#include "testkit/TestKit.h"
+
+namespace ravlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bitmaps equal in size, format, palette and every pixel byte (the row padding is not compared).
+void ExpectSameBitmap(const TBitmap& a, const TBitmap& b, const std::string& what) {
+  ASSERT_EQ(a.Width(), b.Width()) << what;
+  ASSERT_EQ(a.Height(), b.Height()) << what;
+  ASSERT_EQ(a.GetPixelFormat(), b.GetPixelFormat()) << what;
+  EXPECT_EQ(a.Colors(), b.Colors()) << what;
+  const size_t row = (static_cast<size_t>(a.Width()) * BitsPerPixel(a.GetPixelFormat()) + 7) / 8;
+  for (int y = 0; y < a.Height(); ++y)
+    ASSERT_EQ(std::memcmp(a.ScanLine(y), b.ScanLine(y), row), 0) << what << ", row " << y;
+}
+
+class JpegSources : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    const std::string script =
+        "from PIL import Image, ImageDraw\n"
+        "import sys\n"
+        "d = sys.argv[1]\n"
+        "im = Image.radial_gradient('L').resize((137, 91)).convert('RGB')\n"
+        "ImageDraw.Draw(im).rectangle((20, 10, 70, 60), fill=(200, 40, 90))\n"
+        "im.save(d + '/colour.jpg', quality=85)\n"
+        "im.save(d + '/colour444.jpg', quality=95, subsampling=0)\n"
+        "im.convert('L').resize((61, 47)).save(d + '/grey.jpg')\n"
+        "im.convert('CMYK').resize((50, 33)).save(d + '/cmyk.jpg')\n";
+    const test::CommandResult r =
+        test::Run("/usr/bin/python3 -c " + test::Quote(script) + " " + test::Quote(dir_->path().string()), true);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // A file that ends in its entropy-coded data: the rows after the end are filled.
+    std::vector<uint8_t> cut = test::ReadFile(*dir_ / "colour.jpg");
+    cut.resize(cut.size() * 2 / 3);
+    test::WriteFile(*dir_ / "truncated.jpg", cut);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static fs::path File(const char* name) { return *dir_ / name; }
+
+  static test::TempDir* dir_;
+};
+test::TempDir* JpegSources::dir_ = nullptr;
+
+TEST_F(JpegSources, RowsIntoTheBitmapFollowTheCopyRule) {
+  for (const char* name : {"colour.jpg", "grey.jpg", "cmyk.jpg", "truncated.jpg"}) {
+    const std::vector<uint8_t> data = test::ReadFile(File(name));
+    ExpectSameBitmap(DecodeJpegToBitmap(data), CopyToBitmap(DecodeJpeg(data)), name);
+  }
+}
+
+TEST_F(JpegSources, StreamedResizeGivesTheTwoStepBytes) {
+  for (const char* name : {"colour.jpg", "colour444.jpg", "grey.jpg", "cmyk.jpg", "truncated.jpg"}) {
+    for (int filter = 0; filter < 7; ++filter) {
+      for (const char* size : {"40", "300"}) {  // reducing and enlarging the longer side
+        Options o;
+        o.RzChSizePix = true;
+        o.RzEditPix = size;
+        o.RzComboBoxFilter = filter;
+        o.RzChet = filter == 5 ? 6 : 1;  // the sharpening after the streamed resize, once
+        const std::string what = std::string(name) + ", filter " + std::to_string(filter) + ", " + size;
+
+        const PreparedFile streamed = PrepareFile(File(name).string(), &o);
+        ASSERT_FALSE(streamed.load_failed) << what << ": " << streamed.reason;
+        ASSERT_TRUE(streamed.resized && !streamed.resize_failed) << what << ": " << streamed.reason;
+
+        PreparedFile loaded = PrepareFile(File(name).string(), nullptr);
+        ASSERT_FALSE(loaded.load_failed || loaded.resized) << what;
+        ResizeBitmap(*loaded.bitmap, o);
+        ExpectSameBitmap(*streamed.bitmap, *loaded.bitmap, what);
+      }
+    }
+  }
+}
+
+TEST_F(JpegSources, FailuresKeepTheirStep) {
+  Options o;
+  o.RzChSizePix = true;
+  o.RzEditPix = "12a";  // not a number: the resize fails, after a load that worked
+  const PreparedFile bad_size = PrepareFile(File("colour.jpg").string(), &o);
+  EXPECT_FALSE(bad_size.load_failed);
+  EXPECT_TRUE(bad_size.resize_failed);
+  ASSERT_TRUE(bad_size.bitmap);
+  EXPECT_EQ(bad_size.bitmap->Width(), 137);  // the loaded image stays
+
+  test::WriteFile(*dir_ / "header-only.jpg", {0xFF, 0xD8, 0xFF, 0xDB, 0x00});
+  o.RzEditPix = "40";
+  const PreparedFile broken = PrepareFile((*dir_ / "header-only.jpg").string(), &o);
+  EXPECT_TRUE(broken.load_failed);
+  EXPECT_FALSE(broken.reason.empty());
+}
+
+}  // namespace
+}  // namespace ravlo
