@@ -31,6 +31,7 @@
 #include "app/Prompts.h"
 #include "app/UiKit.h"
 #include "pipeline/PreviewFit.h"
+#include "platform/PixelMemory.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/QImageBridge.h"
 
@@ -423,6 +424,8 @@ void TFormGl::RzGoClick() {
   }
 
   running_ = false;
+  // The memory kept from file to file goes back to the system while the window waits.
+  ReturnFreedMemory();
   SetBatchControlsEnabled(true);
   if (!failure.isNull()) {
     const QString file = FromPath(batch_.SourceFileName);

@@ -7,6 +7,7 @@
 
 #include "app/FormGl.h"
 #include "app/StartUp.h"
+#include "platform/PixelMemory.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ bool AsksOnlyForText(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   ravlo::SetRussianLocale();
+  ravlo::KeepFreedMemoryForReuse();
   if (AsksOnlyForText(argc, argv)) {
     QCoreApplication core(argc, argv);
     ravlo::SetUpApplication(core);

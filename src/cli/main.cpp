@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/LogoFlags.h"
+#include "platform/PixelMemory.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void Usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ravlo::KeepFreedMemoryForReuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     Usage(stderr);

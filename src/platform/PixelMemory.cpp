@@ -1,5 +1,6 @@
 #include "platform/PixelMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -127,5 +128,16 @@ void PixelMemory::Swap(PixelMemory& other) noexcept {
 }
 
 void ReleasePooledMemory() { ThePool().Clear(); }
+
+void KeepFreedMemoryForReuse() {
+  constexpr int kKeep = 1 << 30;
+  mallopt(M_MMAP_THRESHOLD, kKeep);
+  mallopt(M_TRIM_THRESHOLD, kKeep);
+}
+
+void ReturnFreedMemory() {
+  ReleasePooledMemory();
+  malloc_trim(0);
+}
 
 }  // namespace ravlo

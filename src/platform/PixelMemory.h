@@ -50,4 +50,11 @@ constexpr size_t kPooledBlockBytes = size_t(1) << 20;
 // Gives every block the pool keeps back to the system (for tests and long-lived programs between batches).
 void ReleasePooledMemory();
 
+// Asks the C library to keep freed memory for the next allocation instead of returning it to the system at
+// once (large blocks from its heap, no trimming of the heap's top below 1 GiB), so that the buffers of one
+// file serve the next without fresh page faults. Called once at start by the programs.
+void KeepFreedMemoryForReuse();
+// Between batches: the pool's blocks and the C library's free memory go back to the system.
+void ReturnFreedMemory();
+
 }  // namespace ravlo
