@@ -217,13 +217,19 @@ void TFormGl::ShowPreview() {
   batch_.SourceFileName = ToPath(OpenPictureDialog1.FileName);
   batch_.SourceExt = ExtensionOf(batch_.SourceFileName);
   ProcessMessages();
+  if (!batch_.PreviewSource) return;  // the window was closed meanwhile
   try {
     batch_.LoadSourceImage();
   } catch (const std::exception& e) {
     ShowMessage(e.what());
   }
-  if (!batch_.PreviewSource) return;  // the window was closed meanwhile
-  if (batch_.WorkBitmap && !batch_.LoadFailed) *batch_.PreviewSource = *batch_.WorkBitmap;
+  if (!batch_.PreviewSource) {  // closed while the failure was told: nothing stays loaded
+    batch_.WorkBitmap.reset();
+    return;
+  }
+  // The loaded picture becomes the preview's source; each build stamps a fresh copy of it.
+  if (batch_.WorkBitmap && !batch_.LoadFailed) batch_.PreviewSource = std::move(batch_.WorkBitmap);
+  batch_.WorkBitmap.reset();
   BuildPreview();
 }
 
