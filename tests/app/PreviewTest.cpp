@@ -130,6 +130,18 @@ class PreviewTest : public QObject {
     QVERIFY(!preview_->isVisible());
     QVERIFY(!gl_->Batch().PreviewSource && !gl_->Batch().WorkBitmap);
     QVERIFY(Shown().isNull());
+    // While the notice of a logo larger than the picture waits for its answer, in the middle of stamping.
+    Source(Columns(30, 20));
+    bool noticed = false;
+    auto closer = OnNextModal([&](QWidget* notice) {
+      noticed = true;
+      preview_->close();
+      notice->close();
+    });
+    logo_->RzPreView->click();
+    QVERIFY(noticed);
+    QVERIFY(!preview_->isVisible());
+    QVERIFY(!gl_->Batch().PreviewSource && !gl_->Batch().WorkBitmap);
   }
 };
 
