@@ -220,13 +220,22 @@ void TFormGl::ShowPreview() {
   batch_.SourceFileName = ToPath(OpenPictureDialog1.FileName);
   batch_.SourceExt = ExtensionOf(batch_.SourceFileName);
   ProcessMessages();
+  if (!batch_.PreviewSource) return;  // the window was closed meanwhile
   try {
     batch_.LoadSourceImage();
   } catch (const std::exception& e) {
     ShowMessage(e.what());
   }
-  if (!batch_.PreviewSource) return;  // the window was closed meanwhile
-  if (batch_.WorkBitmap && !batch_.LoadFailed) *batch_.PreviewSource = *batch_.WorkBitmap;
+  if (!batch_.PreviewSource) {  // closed while the failure was told: nothing stays loaded
+    batch_.WorkBitmap.reset();
+    return;
+  }
+  // The loaded picture becomes the preview's source; each build stamps a fresh copy of it.
+  if (batch_.WorkBitmap && !batch_.LoadFailed) {
+    batch_.PreviewSource = std::move(batch_.WorkBitmap);
+    batch_.PreviewSource->SetPixelFormat(PixelFormat::pf24bit);
+  }
+  batch_.WorkBitmap.reset();
   BuildPreview();
 }
 
@@ -242,7 +251,9 @@ void TFormGl::BuildPreview() {
   building_preview_ = true;
   do {
     preview_stale_ = false;
-    batch_.WorkBitmap = std::make_unique<TBitmap>(*batch_.PreviewSource);
+    // Into the storage WorkBitmap already has: a large picture is not allocated afresh at every rebuild.
+    if (!batch_.WorkBitmap) batch_.WorkBitmap = std::make_unique<TBitmap>();
+    *batch_.WorkBitmap = *batch_.PreviewSource;
     ProcessMessages();
     if (!batch_.PreviewSource) break;  // closed meanwhile
     if (batch_.PreviewSource->Empty()) {
@@ -262,20 +273,16 @@ void TFormGl::BuildPreview() {
     } catch (const std::exception& e) {
       ShowMessage(e.what());
     }
-    if (!batch_.PreviewSource || !batch_.WorkBitmap) break;
-    const TBitmap& shown = *batch_.WorkBitmap;
+    if (!batch_.PreviewSource) break;  // closed meanwhile
+    // A logo step cut short by a failure leaves no picture of its own: the source is shown without a logo.
+    const TBitmap& stamped = batch_.WorkBitmap ? *batch_.WorkBitmap : *batch_.PreviewSource;
     const QSize image = preview->Image1->size(), panel = preview->RzPanel1->size();
-    const PreviewSize fit = FitPreview(shown.Width(), shown.Height(), image.width(), image.height(),
-                                       panel.width(), panel.height());
-    QImage picture;
-    if (fit.width > 0 && fit.height > 0) {
-      picture = (fit.width == shown.Width() && fit.height == shown.Height())
-                    ? ToQImage(shown)
-                    : ToQImage(StretchNearest(shown, fit.width, fit.height));
-    }
-    preview->Image1->setPixmap(QPixmap::fromImage(picture));
+    const TBitmap picture =
+        PreviewPicture(stamped, image.width(), image.height(), panel.width(), panel.height());
+    preview->Image1->setPixmap(picture.Empty() ? QPixmap() : QPixmap::fromImage(ToQImage(picture)));
   } while (preview_stale_ && batch_.PreviewSource);
   building_preview_ = false;
+  if (!batch_.PreviewSource) batch_.WorkBitmap.reset();  // closed meanwhile: nothing stays loaded
 }
 
 void TFormGl::ReleasePreview() {

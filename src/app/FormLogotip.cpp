@@ -177,7 +177,8 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   RzPanel4 = Panel(this, "RzPanel4", QRect(0, 477, 264, 36));
   RzCheckBoxLogotip = Place<QCheckBox>(RzPanel4, "RzCheckBoxLogotip", QRect(3, 10, 110, 17),
                                        QStringLiteral("Наносить логотип"));
-  RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(113, 10, 102, 17), QStringLiteral("Предпросмотр"));
+  // A few pixels between the two boxes, so that "логотип" does not run into the second box.
+  RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(118, 10, 97, 17), QStringLiteral("Предпросмотр"));
   RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(215, 6, 46, 24), QStringLiteral("Закрыть"));
   // Ranges and designed values from the control table; the master box starts unticked, so both areas and
   // the preview box are unavailable, and loaded values switch them as the box says.

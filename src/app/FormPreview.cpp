@@ -21,8 +21,9 @@ TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
   RzPanel1->setFrameStyle(QFrame::Box | QFrame::Plain);
   RzPanel1->setLineWidth(1);
   outer->addWidget(RzPanel1);
+  // The frame is the panel's only border: the image control fills what is inside it.
   auto* inner = new QVBoxLayout(RzPanel1);
-  inner->setContentsMargins(1, 1, 1, 1);
+  inner->setContentsMargins(0, 0, 0, 0);
   Image1 = new QLabel(RzPanel1);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setAlignment(Qt::AlignCenter);  // centred at its own size, cropped when larger

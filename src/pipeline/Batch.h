@@ -82,8 +82,12 @@ class TBatch {
   BatchHost& Host() { return host_; }
 
  private:
+  // The logo for an image of width x height; false after a logo failure (reported here).
+  bool PrepareLogo(PreparedLogo& logo, int width, int height, bool text);
   // The logo step on image: prepared, placed and stamped; false after a logo failure (reported here).
   bool StampLogo(TBitmap& image, bool text, bool preview);
+  // The preview's logo step (text or picture logo).
+  void PreviewLogo(bool text);
   // One file step (steps 2 to 10 of the loop and the closing actions); false when the batch ends after it.
   bool ProcessFile(size_t index, const std::string& file, int k, int n);
   // What became of the current file, from the steps' flags and results.

@@ -93,16 +93,21 @@ PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text
   }
 }
 
-bool TBatch::StampLogo(TBitmap& image, bool text, bool preview) {
-  PreparedLogo logo;
+bool TBatch::PrepareLogo(PreparedLogo& logo, int width, int height, bool text) {
   try {
-    logo = PrepareBatchLogo(host_.GetOptions(), image.Width(), image.Height(), text);
+    logo = PrepareBatchLogo(host_.GetOptions(), width, height, text);
   } catch (const LogoLoadError& e) {
     LogoFailed = true;
     FailReason = std::string("Невозможно загрузить файл логотипа! (") + e.what() + ")";
     host_.ShowMessage("Невозможно загрузить файл логотипа!");
     return false;
   }
+  return true;
+}
+
+bool TBatch::StampLogo(TBitmap& image, bool text, bool preview) {
+  PreparedLogo logo;
+  if (!PrepareLogo(logo, image.Width(), image.Height(), text)) return false;
   HostSliders sliders(host_);
   PlaceLogo(image, logo, PlacementOf(host_.GetOptions(), preview), sliders);
   return true;
@@ -116,22 +121,25 @@ void TBatch::ApplyTextLogo() {
   if (WorkBitmap) StampLogo(*WorkBitmap, true, false);
 }
 
-namespace {
-TBitmap PreviewCopy(const std::unique_ptr<TBitmap>& source) {
-  TBitmap image = source ? *source : TBitmap();
-  image.SetPixelFormat(PixelFormat::pf24bit);
-  return image;
+void TBatch::PreviewLogo(bool text) {
+  static const TBitmap kNoSource;
+  const TBitmap& source = PreviewSource ? *PreviewSource : kNoSource;
+  PreparedLogo logo;
+  if (!PrepareLogo(logo, source.Width(), source.Height(), text)) return;  // WorkBitmap keeps what it held
+  // The copy goes into the storage WorkBitmap already has: a large picture is not allocated afresh at every
+  // rebuild. The picture is held here while it is stamped, so that a preview closed meanwhile (the notice
+  // runs the window's events) releases nothing that is in use.
+  std::unique_ptr<TBitmap> image = std::move(WorkBitmap);
+  if (!image) image = std::make_unique<TBitmap>();
+  *image = source;
+  image->SetPixelFormat(PixelFormat::pf24bit);
+  HostSliders sliders(host_);
+  PlaceLogo(*image, logo, PlacementOf(host_.GetOptions(), true), sliders);
+  WorkBitmap = std::move(image);
 }
-}  // namespace
 
-void TBatch::PreviewImageLogo() {
-  TBitmap image = PreviewCopy(PreviewSource);
-  if (StampLogo(image, false, true)) WorkBitmap = std::make_unique<TBitmap>(std::move(image));
-}
+void TBatch::PreviewImageLogo() { PreviewLogo(false); }
 
-void TBatch::PreviewTextLogo() {
-  TBitmap image = PreviewCopy(PreviewSource);
-  if (StampLogo(image, true, true)) WorkBitmap = std::make_unique<TBitmap>(std::move(image));
-}
+void TBatch::PreviewTextLogo() { PreviewLogo(true); }
 
 }  // namespace ravlo

@@ -20,4 +20,11 @@ PreviewSize FitPreview(int width, int height, int image_w, int image_h, int pane
   return {side(width), side(height)};
 }
 
+TBitmap PreviewPicture(const TBitmap& image, int image_w, int image_h, int panel_w, int panel_h) {
+  const PreviewSize fit = FitPreview(image.Width(), image.Height(), image_w, image_h, panel_w, panel_h);
+  if (fit.width <= 0 || fit.height <= 0) return TBitmap();
+  if (fit.width == image.Width() && fit.height == image.Height()) return image;
+  return StretchNearest(image, fit.width, fit.height);
+}
+
 }  // namespace ravlo

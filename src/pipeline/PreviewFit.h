@@ -1,6 +1,8 @@
 // The size at which the logo preview shows a picture in its window.
 #pragma once
 
+#include "platform/Bitmap.h"
+
 namespace ravlo {
 
 struct PreviewSize {
@@ -17,5 +19,9 @@ struct PreviewSize {
 // a picture that is still too long in its other direction is cropped by the centred display. An empty
 // picture gives 0 x 0.
 PreviewSize FitPreview(int width, int height, int image_w, int image_h, int panel_w, int panel_h);
+
+// The picture the preview shows of image in that control and panel: a plain nearest-pixel reduction to the
+// size FitPreview gives, or a copy at its own size when it fits; an empty bitmap for an empty image.
+TBitmap PreviewPicture(const TBitmap& image, int image_w, int image_h, int panel_w, int panel_h);
 
 }  // namespace ravlo

@@ -2,14 +2,86 @@
 // layout: window_shots OUTPUT_FOLDER [PICTURE_FOLDER] (the source chooser opened on the folder's first file)
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/ColorList.h"
 #include "app/FormGl.h"
+#include "app/FormLogotip.h"
+#include "app/FormPreview.h"
 #include "app/StartUp.h"
+
+namespace {
+
+// A drawn landscape for the preview: sky, sun and two hills, 836 x 627.
+QImage Landscape() {
+  QImage image(836, 627, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, 420);
+  sky.setColorAt(0, QColor(70, 130, 200));
+  sky.setColorAt(1, QColor(250, 200, 150));
+  p.fillRect(image.rect(), sky);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 235, 170));
+  p.drawEllipse(QPointF(600, 250), 55, 55);
+  QPainterPath far, near;
+  far.moveTo(0, 420);
+  far.cubicTo(200, 300, 420, 330, 836, 390);
+  far.lineTo(836, 627);
+  far.lineTo(0, 627);
+  p.setBrush(QColor(90, 120, 110));
+  p.drawPath(far);
+  near.moveTo(0, 520);
+  near.cubicTo(300, 420, 560, 470, 836, 500);
+  near.lineTo(836, 627);
+  near.lineTo(0, 627);
+  p.setBrush(QColor(60, 100, 60));
+  p.drawPath(near);
+  return image;
+}
+
+// The logo dialog as a user sets up a text logo (the master box ticked, the text page), and the preview
+// beside it with that logo stamped on a picture.
+void LogoShots(ravlo::TFormGl& gl, const QDir& out) {
+  ravlo::TFormLogotip* logo = gl.Dialogs().FormLogotip;
+  ravlo::TFormPreview* preview = gl.Dialogs().FormPreview;
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("landscape.png"));
+  Landscape().save(picture);
+  gl.OpenPictureDialog1.Files = {picture};
+  gl.OpenPictureDialog1.FileName = picture;
+  logo->show();
+  logo->RzPageControl1->setCurrentIndex(1);
+  if (!logo->RzCheckBoxLogotip->isChecked()) logo->RzCheckBoxLogotip->click();
+  logo->RzEditTextLogotipa->setText(QStringLiteral("Ravlo"));
+  logo->RzComboBoxFontSize->setCurrentIndex(logo->RzComboBoxFontSize->findText(QStringLiteral("36")));
+  logo->RzColorComboBoxColor->setCurrentIndex(12);  // yellow (white text would be keyed out)
+  logo->RzRadioButtonLogNP->click();
+  logo->RzTrackBarLogX->setValue(20);
+  logo->RzTrackBarLogY->setValue(16);
+  logo->RzTrackBarLogTransparent->setValue(90);
+  QCoreApplication::processEvents();
+  logo->grab().save(out.filePath(QStringLiteral("FormLogotip-logo.png")));
+  logo->RzPreView->click();
+  QCoreApplication::processEvents();
+  preview->grab().save(out.filePath(QStringLiteral("FormPreview-logo.png")));
+  preview->close();
+  logo->hide();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ravlo::SetRussianLocale();
@@ -40,6 +112,7 @@ int main(int argc, char** argv) {
       }
       w->hide();
     }
+    LogoShots(*gl, out);
     if (argc > 2) {
       const QDir pictures(QString::fromLocal8Bit(argv[2]));
       const QStringList names = pictures.entryList(QDir::Files, QDir::Name);

@@ -188,6 +188,13 @@ TEST(LogoBatch, PreviewStampsACopyOfTheSource) {
   f.host.options.LogoPage = 1;
   batch.PreviewTextLogo();
   EXPECT_GT(batch.WorkBitmap->Width(), 800) << "the text logo on the right strip";
+  // The next build reuses WorkBitmap's storage: nothing of the wider picture is left.
+  f.host.options.RzCheckBoxLogoOutImage = false;
+  batch.PreviewTextLogo();
+  EXPECT_EQ(batch.WorkBitmap->Width(), 800);
+  EXPECT_EQ(batch.WorkBitmap->Height(), 600);
+  EXPECT_EQ(batch.WorkBitmap->GetPixel(799, 0), kGrey);
+  EXPECT_EQ(batch.WorkBitmap->GetPixel(0, 0), kGrey);
 }
 
 }  // namespace
