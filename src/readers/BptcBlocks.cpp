@@ -22,7 +22,6 @@ class BlockBits {
     for (int i = 0; i < n; ++i) v |= Bit(pos_++) << i;
     return v;
   }
-  int Position() const { return pos_; }
   void Skip(int n) { pos_ += n; }
 
  private:
@@ -130,6 +129,20 @@ constexpr Bc7Mode kBc7Modes[8] = {
     {2, 6, 0, 0, 7, 0, 1, 0, 2, 0}, {1, 0, 2, 1, 5, 6, 0, 0, 2, 3}, {1, 0, 2, 0, 7, 8, 0, 0, 2, 2},
     {1, 0, 0, 0, 7, 7, 1, 0, 4, 0}, {2, 6, 0, 0, 5, 5, 1, 0, 2, 0},
 };
+
+// Every mode's fields fill the 128 bits exactly (the mode's own bits are mode + 1).
+constexpr bool Bc7ModesFill128Bits() {
+  for (int i = 0; i < 8; ++i) {
+    const Bc7Mode& m = kBc7Modes[i];
+    const int ends = 2 * m.subsets;
+    const int total = i + 1 + m.partition_bits + m.rotation_bits + m.selector_bits + ends * 3 * m.colour_bits +
+                      ends * m.alpha_bits + ends * m.endpoint_pbits + m.subsets * m.shared_pbits +
+                      16 * m.index_bits - m.subsets + (m.index2_bits ? 16 * m.index2_bits - 1 : 0);
+    if (total != 128) return false;
+  }
+  return true;
+}
+static_assert(Bc7ModesFill128Bits());
 
 // A value of `bits` bits (4 to 8) widened to 8 by repeating its top bits below it.
 unsigned Widen(unsigned v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
