@@ -19,9 +19,7 @@ uint8_t From16(unsigned v) { return static_cast<uint8_t>((v * 255 + 32767) / 655
 uint8_t FromFloat(const uint8_t* p) {
   float f;
   std::memcpy(&f, p, 4);
-  if (!(f > 0.0f)) return 0;  // also NaN
-  if (f >= 1.0f) return 255;
-  return static_cast<uint8_t>(std::lround(f * 255.0f));
+  return FloatToLevel(f);
 }
 uint8_t Bits(unsigned v, int shift, int bits) {
   unsigned m = (1u << bits) - 1, x = (v >> shift) & m;
@@ -90,6 +88,12 @@ bool HasAlpha(const DecodedImage& im) {
 }
 
 }  // namespace
+
+uint8_t FloatToLevel(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 1.0f) return 255;
+  return static_cast<uint8_t>(std::lround(v * 255.0f));
+}
 
 DecodedImage ConvertLayout(const DecodedImage& image, Layout to) {
   DecodedImage out;

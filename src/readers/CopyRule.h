@@ -11,6 +11,10 @@ namespace ravlo {
 // packed layouts under 8 bits per channel -> R5G6B5; anything else -> R8G8B8.
 TBitmap CopyToBitmap(const DecodedImage& image);
 
+// A floating-point sample's 8-bit level: 0..1 scaled to 0..255 and rounded to the nearest level; below 0
+// (and NaN) is 0, above 1 is 255. Every reader of float samples maps them this way.
+uint8_t FloatToLevel(float v);
+
 // The layout conversion the copy rule uses (exposed for tests).
 DecodedImage ConvertLayout(const DecodedImage& image, Layout to);
 

@@ -4,9 +4,10 @@
 //   Gray8, A8Gray8, Gray16); any other masks of 8 to 32 bits are widened to A8R8G8B8, R8G8B8 or grey.
 //   An alpha-only surface (A8) is shown as grey: its coverage is the only picture it holds.
 // - Block compression, all -> A8R8G8B8: DXT1 (BC1, with its one-bit alpha), DXT2/DXT3 (BC2), DXT4/DXT5
-//   (BC3), the premultiplied DXT2 and DXT4 unpremultiplied; ATI1/BC4 as grey; ATI2/BC5 as red and green.
+//   (BC3), the premultiplied DXT2 and DXT4 unpremultiplied; ATI1/BC4 as grey; ATI2/BC5 as red and green;
+//   BC7 (its sRGB form as stored); BC6H, whose half floats take 8-bit levels as every float sample does.
 // - A few fixed 16-bit and float formats (A16B16G16R16, A32B32G32R32F, R32F), and the common DXGI formats
-//   of the extended header. Signed, half-float, video, bump-map and BC6H/BC7 surfaces are refused.
+//   of the extended header. Signed, half-float, video and bump-map surfaces are refused.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -14,7 +15,9 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "readers/BptcBlocks.h"
 #include "readers/ByteCursor.h"
+#include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 
 namespace ravlo {
@@ -30,7 +33,7 @@ constexpr uint32_t FourCC(const char (&s)[5]) {
          uint32_t(uint8_t(s[3])) << 24;
 }
 
-enum class Kind { Bc1, Bc2, Bc3, Bc4, Bc5, Masks, Copy };
+enum class Kind { Bc1, Bc2, Bc3, Bc4, Bc5, Bc6h, Bc7, Masks, Copy };
 
 struct Format {
   Kind kind = Kind::Masks;
@@ -39,6 +42,7 @@ struct Format {
   int bits = 0;                                // Kind::Masks
   uint32_t r = 0, g = 0, b = 0, a = 0;         // Kind::Masks
   bool luminance = false;                      // Kind::Masks: grey from the red mask
+  bool signed_floats = false;                  // Kind::Bc6h: the signed form
 };
 
 Format Copy(Layout l) { return Format{Kind::Copy, false, l}; }
@@ -50,6 +54,11 @@ Format Masks(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool lum 
   return f;
 }
 Format Block(Kind k, bool premultiplied = false) { return Format{k, premultiplied}; }
+Format Bc6h(bool signed_floats) {
+  Format f{Kind::Bc6h};
+  f.signed_floats = signed_floats;
+  return f;
+}
 
 Format FromDxgi(uint32_t dxgi) {
   switch (dxgi) {
@@ -65,6 +74,9 @@ Format FromDxgi(uint32_t dxgi) {
     case 76: case 77: case 78: return Block(Kind::Bc3);
     case 79: case 80: return Block(Kind::Bc4);
     case 82: case 83: return Block(Kind::Bc5);
+    case 94: case 95: return Bc6h(false);                               // BC6H typeless, UF16
+    case 96: return Bc6h(true);                                         // BC6H_SF16
+    case 97: case 98: case 99: return Block(Kind::Bc7);
     case 85: return Copy(Layout::R5G6B5);                               // B5G6R5_UNORM
     case 86: return Copy(Layout::A1R5G5B5);                             // B5G5R5A1_UNORM
     case 87: case 90: case 91: return Copy(Layout::A8R8G8B8);           // B8G8R8A8
@@ -206,6 +218,8 @@ DecodedImage DecodeBlocks(const Format& f, int w, int h, Bytes surface) {
       const Bytes src = surface.first(block_bytes);
       Rgba px[16];
       uint8_t v0[16], v1[16];
+      uint8_t rgba[16][4];
+      uint16_t halves[16][3];
       switch (f.kind) {
         case Kind::Bc1: ColourBlock(src, true, px); break;
         case Kind::Bc2:
@@ -225,6 +239,17 @@ DecodedImage DecodeBlocks(const Format& f, int w, int h, Bytes surface) {
           ValueBlock(src, v0);
           ValueBlock(src.subspan(8), v1);
           for (int i = 0; i < 16; ++i) px[i] = {v0[i], v1[i], 0, 255};
+          break;
+        case Kind::Bc7:
+          DecodeBc7Block(src.data(), rgba);
+          for (int i = 0; i < 16; ++i) px[i] = {rgba[i][0], rgba[i][1], rgba[i][2], rgba[i][3]};
+          break;
+        case Kind::Bc6h:
+          DecodeBc6hBlock(src.data(), f.signed_floats, halves);
+          for (int i = 0; i < 16; ++i) {
+            px[i] = {FloatToLevel(HalfToFloat(halves[i][0])), FloatToLevel(HalfToFloat(halves[i][1])),
+                     FloatToLevel(HalfToFloat(halves[i][2])), 255};
+          }
           break;
         default: break;
       }

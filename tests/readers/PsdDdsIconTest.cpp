@@ -5,6 +5,7 @@
 #include "OwnReaderFixtures.h"
 #include "pipeline/Batch.h"
 #include "platform/Error.h"
+#include "readers/BptcBlocks.h"
 #include "readers/Decoders.h"
 
 namespace ravlo {
@@ -114,7 +115,8 @@ TEST(PsdDds, KeepTheirNaturalLayouts) {
       {kQt / "A1R5G5B5.dds", Layout::A1R5G5B5},     {kQt / "X8R8G8B8.dds", Layout::X8R8G8B8},
       {kQt / "L16.dds", Layout::Gray16},            {kQt / "A8L8.dds", Layout::A8Gray8},
       {kQt / "DXT1.dds", Layout::A8R8G8B8},         {kPillow / "ati1.dds", Layout::A8R8G8B8},
-      {kPillow / "ati2.dds", Layout::A8R8G8B8},
+      {kPillow / "ati2.dds", Layout::A8R8G8B8},     {kPillow / "bc6h.dds", Layout::A8R8G8B8},
+      {kPillow / "DXGI_FORMAT_BC7_UNORM_SRGB.dds", Layout::A8R8G8B8},
   };
   for (const auto& c : cases) {
     const bool psd = c.file.extension() == ".psd";
@@ -124,8 +126,7 @@ TEST(PsdDds, KeepTheirNaturalLayouts) {
 
 TEST(PsdDds, UnsupportedAndDamagedCorpusFilesFailCleanly) {
   const fs::path refused[] = {
-      kPillow / "DXGI_FORMAT_BC7_UNORM_SRGB.dds", kPillow / "bc6h.dds", kPillow / "bc5_snorm.dds",
-      kPillow / "palette.dds", kPillow / "unimplemented_pfflags.dds", kPillow / "unimplemented_pixel_format.dds",
+      kPillow / "bc5_snorm.dds", kPillow / "palette.dds", kPillow / "unimplemented_pfflags.dds", kPillow / "unimplemented_pixel_format.dds",
       kPillow / "unsupported_bitcount.dds", kPillow / "zero_mask_totals.dds", kQt / "YUY2.dds", kQt / "V8U8.dds",
       kQt / "A16B16G16R16F.dds", kPillow / "combined_larger_than_size.psd",
       kPillow / "timeout-1ee28a249896e05b83840ae8140622de8e648ba9.psd",
@@ -136,6 +137,38 @@ TEST(PsdDds, UnsupportedAndDamagedCorpusFilesFailCleanly) {
   for (const fs::path& f : refused) {
     const bool psd = f.extension() == ".psd";
     EXPECT_THROW(Decode(psd ? DecodePsd : DecodeDds, test::Corpora() / f), ImageError) << f;
+  }
+  // Block-compressed files cut inside the extended header or one byte short of their first surface.
+  for (const char* name : {"DXGI_FORMAT_BC7_UNORM_SRGB.dds", "bc6h_sf.dds"}) {
+    const std::vector<uint8_t> whole = test::ReadFile(test::Corpora() / kPillow / name);
+    const DecodedImage im = DecodeDds(whole);
+    const size_t surface = 148 + 16 * static_cast<size_t>((im.width + 3) / 4) * ((im.height + 3) / 4);
+    for (const size_t keep : {size_t{140}, surface - 1}) {
+      try {
+        (void)DecodeDds(Bytes(whole).first(keep));
+        ADD_FAILURE() << name << " cut to " << keep << " loaded";
+      } catch (const ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("truncated"), std::string::npos) << name << ": " << e.what();
+      }
+    }
+  }
+}
+
+// The reserved block modes decode to the formats' defined fill: transparent black for BC7, black for BC6H.
+TEST(Dds, ReservedBlockModes) {
+  uint8_t block[16];
+  for (int i = 0; i < 16; ++i) block[i] = static_cast<uint8_t>(0x5A + 37 * i);
+  block[0] = 0;
+  uint8_t rgba[16][4];
+  DecodeBc7Block(block, rgba);
+  for (const auto& px : rgba) EXPECT_EQ(px[0] | px[1] | px[2] | px[3], 0);
+  for (const uint8_t mode : {19, 23, 27, 31}) {
+    block[0] = static_cast<uint8_t>(0xE0 | mode);
+    for (const bool is_signed : {false, true}) {
+      uint16_t rgb[16][3];
+      DecodeBc6hBlock(block, is_signed, rgb);
+      for (const auto& px : rgb) EXPECT_EQ(px[0] | px[1] | px[2], 0) << int(mode);
+    }
   }
 }
 

@@ -39,6 +39,13 @@ TEST(Variants, LoadToTheIndependentDecodersPixels) {
       {kVariants / "tiff_float64_grey.tif", Oracle::ImageMagick, false, 1},
       {kPillow / "ati1.dds", Oracle::Pillow, true, 0},
       {kPillow / "bc5_typeless.dds", Oracle::Pillow, true, 0},
+      {kVariants / "dds_bc7_modes.dds", Oracle::Pillow, true, 0},
+      {kPillow / "bc7-argb-8bpp_MipMaps-1.dds", Oracle::Pillow, true, 0},
+      {kPillow / "DXGI_FORMAT_BC7_UNORM_SRGB.dds", Oracle::Pillow, true, 0},
+      // BC6H: besides truncating, the oracle leaves out the rounding term of the blocks' interpolation, so
+      // its half floats are sometimes one step lower than the format's own decode.
+      {kPillow / "bc6h.dds", Oracle::Pillow, false, 1},
+      {kPillow / "bc6h_sf.dds", Oracle::Pillow, false, 1},
   };
   std::vector<fs::path> pillow, magick;
   auto path = [](const fs::path& f) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Regenerates the small fixtures of the less common variants that the readers take: PCX in three 1-bit
-# planes, PSD with 32-bit float channels and in the multichannel mode, TIFF with 64-bit float samples, and
-# PNG and GIF files that end early. Run from this folder.
+# planes, PSD with 32-bit float channels and in the multichannel mode, TIFF with 64-bit float samples, a
+# BC7 texture with blocks of every mode, and PNG and GIF files that end early. Run from this folder.
 import random
 import struct
 import subprocess
@@ -123,3 +123,24 @@ tiff('tiff_whole.tif', 48, 48, 3, 8, 1, photo.tobytes(), 4)
 for whole_name, cut_name in (('jpeg_whole.jpg', 'jpeg_cut.jpg'), ('tiff_whole.tif', 'tiff_cut.tif')):
     whole = open(whole_name, 'rb').read()
     open(cut_name, 'wb').write(whole[:len(whole) // 2])
+
+# BC7 in a DDS file with the extended header: random blocks, four of each of the eight modes (so every
+# partition layout, rotation and index selection turns up over a few seeds), on a size that is not a
+# multiple of four.
+def dds_dx10(name, w, h, dxgi, blocks):
+    head = bytearray(128)
+    head[0:4] = b'DDS '
+    struct.pack_into('<IIIIIII', head, 4, 124, 0x81007, h, w, len(b''.join(blocks)), 0, 1)
+    struct.pack_into('<II4s', head, 76, 32, 4, b'DX10')
+    struct.pack_into('<I', head, 108, 0x1000)
+    ext = struct.pack('<IIIII', dxgi, 3, 0, 1, 0)
+    open(name, 'wb').write(bytes(head) + ext + b''.join(blocks))
+
+
+rnd = random.Random(9)
+bc7 = []
+for mode in list(range(8)) * 4:
+    block = bytearray(rnd.randrange(256) for _ in range(16))
+    block[0] = ((block[0] << (mode + 1)) | (1 << mode)) & 0xFF
+    bc7.append(bytes(block))
+dds_dx10('dds_bc7_modes.dds', 30, 14, 98, bc7)
