@@ -4,24 +4,30 @@ namespace ravlo {
 
 void TBatch::LoadSourceImage() {
   // The file may have been prepared ahead (on a worker, or with its resize); otherwise it is loaded now.
-  if (!Prepared || Prepared->path != SourceFileName)
-    Prepared = std::make_unique<PreparedFile>(PrepareFile(SourceFileName, nullptr));
-  WorkBitmap = std::move(Prepared->bitmap);
+  // What was prepared serves once.
+  std::unique_ptr<PreparedFile> prepared = std::move(Prepared);
+  if (!prepared || prepared->path != SourceFileName)
+    prepared = std::make_unique<PreparedFile>(PrepareFile(SourceFileName, nullptr));
+  WorkBitmap = std::move(prepared->bitmap);
   if (!WorkBitmap) WorkBitmap = std::make_unique<TBitmap>();
-  if (Prepared->load_failed) {
+  if (prepared->load_failed) {
     LoadFailed = true;
-    FailReason = Prepared->reason;
+    FailReason = prepared->reason;
     // The window tells the user this fixed text; the reason is kept for front ends that can print it.
     host_.ShowMessage("Невозможно загрузить файл " + SourceFileName + "!");
+    return;
   }
+  // A resize that ran with the load leaves its outcome for the resize step.
+  if (prepared->resized) Prepared = std::move(prepared);
 }
 
 void TBatch::ResizeImage() {
-  if (Prepared && Prepared->resized && Prepared->path == SourceFileName) {
+  const std::unique_ptr<PreparedFile> prepared = std::move(Prepared);
+  if (prepared && prepared->resized && prepared->path == SourceFileName) {
     // The resize ran with the load; its result is already the working bitmap.
-    if (Prepared->resize_failed) {
+    if (prepared->resize_failed) {
       ResizeFailed = true;
-      FailReason = Prepared->reason;
+      FailReason = prepared->reason;
     }
     return;
   }
