@@ -147,7 +147,10 @@ std::string SectionHelp(Section section, size_t width) {
     lead.resize(std::max(width, lead.size() + 1), ' ');
     const std::string text = Described(f.help);
     help += lead;
-    for (char c : text) help += c == '\n' ? std::string("\n") + std::string(width, ' ') : std::string(1, c);
+    for (char c : text) {
+      help += c;
+      if (c == '\n') help.append(width, ' ');
+    }
     help += "\n";
   }
   return help;
@@ -272,13 +275,13 @@ void ListControls() {
   for (const ControlBinding& c : ControlTable()) ++uses[c.name];
   for (const ControlBinding& c : ControlTable()) {
     std::string name = uses[c.name] > 1 ? std::string(c.dialog) + "." + c.name : std::string(c.name);
-    std::string kind, value;
-    std::visit(
-        [&](auto field) {
+    std::string kind;
+    const std::string value = std::visit(
+        [&](auto field) -> std::string {
           using T = std::remove_cvref_t<decltype(defaults.*field)>;
-          if constexpr (std::is_same_v<T, bool>) value = defaults.*field ? "1" : "0";
-          else if constexpr (std::is_same_v<T, std::string>) value = "\"" + defaults.*field + "\"";
-          else value = std::to_string(defaults.*field);
+          if constexpr (std::is_same_v<T, bool>) return defaults.*field ? "1" : "0";
+          else if constexpr (std::is_same_v<T, std::string>) return "\"" + defaults.*field + "\"";
+          else return std::to_string(defaults.*field);
         },
         c.field);
     const std::string range = std::to_string(c.min) + ".." + (c.max == INT_MAX ? "" : std::to_string(c.max));
