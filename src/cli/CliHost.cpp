@@ -41,7 +41,7 @@ bool CliHost::AskReplace(const std::string& path) {
   std::fprintf(stderr, "%s exists. Replace it? [y]es, [n]o, [a]ll: ", path.c_str());
   std::fflush(stderr);
   std::string answer;
-  if (!std::getline(std::cin, answer)) return false;  // no answer to read: as "no"
+  if (!std::getline(std::cin, answer)) return false;  // the input ended without an answer: keep the file
   if (answer == "a" || answer == "all") {
     options_.RzCheckBoxWarning = true;  // the box "do not ask again until the end of the batch"
     return true;

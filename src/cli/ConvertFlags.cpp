@@ -1,5 +1,6 @@
 #include "cli/ConvertFlags.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include <map>
 #include <type_traits>
 
-#include "cli/LogoFlags.h"
+#include "cli/FlagParsers.h"
 #include "pipeline/OutputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "pixel/Filters.h"
@@ -16,178 +17,60 @@ namespace ravlo::cli {
 
 namespace {
 
-// A friendly flag's value as settings of controls by name, in the order they are set.
-using ControlSettings = std::vector<std::pair<std::string, std::string>>;
-using FlagParser = std::optional<std::string> (*)(const std::string& value, ControlSettings& out);
+// The help's sections: the convert options, then the logo's.
+enum class Section { Convert, Logo };
 
+// One friendly flag: its value's settings of the dialogs' controls come from its parser.
 struct FriendlyFlag {
   const char* flag;
+  Section section;
   const char* value;  // the value's placeholder in the help
-  const char* help;   // may hold @FORMATS@ or @FILTERS@, filled from their tables
+  const char* help;   // may hold @FORMATS@ or @FILTERS@, filled from their tables; nullptr: a spelling not listed
   FlagParser parse;
 };
 
-bool AllDigits(const std::string& s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// A filter's command-line name: the filter list's text in lower case, without " Filter" and blanks
-// ("BOX Filter" -> "box", "Lanczos 3 Filter" -> "lanczos3"). Also taken: the name without hyphens ("bspline")
-// and without its trailing digits ("lanczos").
-std::string FilterName(int index) {
-  std::string text = Filter(index).name, name;
-  if (EndsWith(text, " Filter")) text.resize(text.size() - 7);
-  for (char c : text)
-    if (c != ' ') name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return name;
-}
-constexpr const char* kNoFilterName = "none";  // the list's "Без фильтра", the item after the kernels
-
-std::optional<int> FilterIndexNamed(const std::string& v) {
-  for (int i = 0; i < kFilterCount; ++i) {
-    const std::string name = FilterName(i);
-    std::string no_hyphen, no_digits = name;
-    for (char c : name)
-      if (c != '-') no_hyphen += c;
-    while (!no_digits.empty() && no_digits.back() >= '0' && no_digits.back() <= '9') no_digits.pop_back();
-    if (v == name || v == no_hyphen || v == no_digits) return i;
-  }
-  if (v == kNoFilterName) return kFilterCount;
-  return std::nullopt;
-}
-
-std::optional<std::string> Format(const std::string& v, ControlSettings& out) {
-  const OutputFormat* format = OutputFormatNamed(v);
-  if (!format) return "unknown format '" + v + "'";
-  out = {{"FormFormat.RzPageControl1", std::to_string(format->page)}};
-  return std::nullopt;
-}
-
-std::optional<std::string> Quality(const std::string& v, ControlSettings& out) {
-  out = {{"RzTrackBarJPG", v}};
-  return std::nullopt;
-}
-
-std::optional<std::string> PngLevel(const std::string& v, ControlSettings& out) {
-  out = {{"RzTrackBarPNG", v}};
-  return std::nullopt;
-}
-
-std::optional<std::string> Bits(const std::string& v, ControlSettings& out) {
-  static const std::map<std::string, std::pair<const char*, const char*>> depths = {
-      {"1", {"RzRadioButtonBMP1bit", "RzRadioButtonTGA1bit"}},
-      {"4", {"RzRadioButtonBMP4bits", "RzRadioButtonTGA4bit"}},
-      {"8", {"RzRadioButtonBMP8bits", "RzRadioButtonTGA8bit"}},
-      {"16", {"RzRadioButtonBMP16bits", "RzRadioButtonTGA16bit"}},
-      {"24", {"RzRadioButtonBMP24bits", "RzRadioButtonTGA24bit"}},
-      {"32", {"RzRadioButtonBMP32bits", "RzRadioButtonTGA32bit"}}};
-  auto it = depths.find(v);
-  if (it == depths.end()) return "--bits takes 1, 4, 8, 16, 24 or 32";
-  out = {{it->second.first, "1"}, {it->second.second, "1"}};
-  return std::nullopt;
-}
-
-std::optional<std::string> Colors(const std::string& v, ControlSettings& out) {
-  if (v == "16") out = {{"RzRadioButton16Colors", "1"}};
-  else if (v == "256") out = {{"RzRadioButton256Colors", "1"}};
-  else return "--colors takes 16 or 256";
-  return std::nullopt;
-}
-
-std::optional<std::string> Size(const std::string& v, ControlSettings& out) {
-  if (v == "keep") {
-    out = {{"RzNoChSize", "1"}};
-    return std::nullopt;
-  }
-  const size_t x = v.find('x');
-  if (x != std::string::npos) {
-    const std::string w = v.substr(0, x), h = v.substr(x + 1);
-    if (!AllDigits(w) || !AllDigits(h)) return "--size WxH takes two whole numbers";
-    out = {{"RzChSizePol", "1"}, {"RzEditWith", w}, {"RzEditHight", h}};
-    return std::nullopt;
-  }
-  struct Unit { const char* suffix; const char* button; const char* field; };
-  static const Unit units[] = {{"%", "RzChSizeProc", "RzEditProc"},
-                               {"cm", "RzChSizeSm", "RzEditSm"},
-                               {"mm", "RzChSizeMm", "RzEditMm"},
-                               {"", "RzChSizePix", "RzEditPix"}};
-  for (const Unit& u : units) {
-    if (!EndsWith(v, u.suffix)) continue;
-    const std::string n = v.substr(0, v.size() - std::string(u.suffix).size());
-    if (!AllDigits(n)) break;
-    out = {{u.button, "1"}, {u.field, n}};
-    return std::nullopt;
-  }
-  return "--size takes N, N%, Ncm, Nmm, WxH or keep, not '" + v + "'";
-}
-
-std::optional<std::string> FilterFlag(const std::string& v, ControlSettings& out) {
-  if (std::optional<int> index = FilterIndexNamed(v)) {
-    out = {{"RzComboBoxFilter", std::to_string(*index)}};
-    return std::nullopt;
-  }
-  if (!AllDigits(v)) return "unknown filter '" + v + "'";
-  out = {{"RzComboBoxFilter", v}};
-  return std::nullopt;
-}
-
-std::optional<std::string> Sharpen(const std::string& v, ControlSettings& out) {
-  if (!AllDigits(v) || v.size() > 2 || std::stoi(v) > 40) return "--sharpen takes 0..40";
-  // The value given is the number the slider shows; its position differs by the control's shown offset.
-  out = {{"RzChet", std::to_string(std::stoi(v) - FindControl("RzChet")->shown_offset)}};
-  return std::nullopt;
-}
-
-std::optional<std::string> Name(const std::string& v, ControlSettings& out) {
-  const size_t colon = v.find(':');
-  const bool has_arg = colon != std::string::npos;
-  const std::string rule = v.substr(0, colon), arg = has_arg ? v.substr(colon + 1) : "";
-  if (rule == "keep" && !has_arg) out = {{"RzNoChName", "1"}};
-  else if (rule == "thumb" && !has_arg) out = {{"RzAddTrumb", "1"}};
-  else if (rule == "number" && !has_arg) out = {{"RzChPorNumber", "1"}};
-  else if (rule == "number") {
-    const size_t second = arg.find(':');
-    const std::string start = arg.substr(0, second);
-    const std::string skip = second == std::string::npos ? "0" : arg.substr(second + 1);
-    try {
-      StrToInt(start);
-      StrToInt(skip);
-    } catch (const ConversionError&) {
-      return "--name number:START[:SKIP] takes whole numbers";
-    }
-    if (second == std::string::npos) out = {{"RzEditStartCifry", start}, {"RzWithCifry", "1"}};
-    else out = {{"RzEditStartCyfryCherez", start}, {"RzEditCherez", skip}, {"RzWithCifryCherez", "1"}};
-  } else if (rule == "suffix" && !arg.empty()) {
-    out = {{"RzEditAddWord", arg}, {"RzAddWord", "1"}};
-  } else if (rule == "word" && !arg.empty()) {
-    out = {{"RzEditAddWordAndCifru", arg}, {"RzChWordAddNumber", "1"}};
-  } else {
-    return "unknown name rule '" + v + "'";
-  }
-  return std::nullopt;
-}
-
 const FriendlyFlag kFriendlyFlags[] = {
-    {"--format", "F", "@FORMATS@", Format},
-    {"--quality", "N", "JPEG quality 1..100", Quality},
-    {"--png-level", "N", "PNG compression level 0..9", PngLevel},
-    {"--bits", "N", "BMP and TGA depth: 1, 4, 8, 16, 24 or 32", Bits},
-    {"--colors", "N", "icon colours: 16 or 256", Colors},
-    {"--size", "S",
+    {"--format", Section::Convert, "F", "@FORMATS@", FormatValue},
+    {"--quality", Section::Convert, "N", "JPEG quality 1..100", QualityValue},
+    {"--png-level", Section::Convert, "N", "PNG compression level 0..9", PngLevelValue},
+    {"--bits", Section::Convert, "N", "BMP and TGA depth: 1, 4, 8, 16, 24 or 32", BitsValue},
+    {"--colors", Section::Convert, "N", "icon colours: 16 or 256", ColorsValue},
+    {"--size", Section::Convert, "S",
      "N (pixels, keeping proportions), N% (percent), Ncm, Nmm, WxH (exact size in pixels),\n"
      "or keep (no resizing, only conversion)",
-     Size},
-    {"--filter", "F", "@FILTERS@", FilterFlag},
-    {"--sharpen", "N", "sharpness 0..40 (0: none)", Sharpen},
-    {"--name", "R",
+     SizeValue},
+    {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue},
+    {"--sharpen", Section::Convert, "N", "sharpness 0..40 (0: none)", SharpenValue},
+    {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
      "number:START (START, START+1, ...), number:START:SKIP (every SKIP+1: the name dialog's\n"
      "\"через\" field), suffix:WORD (name_WORD), word:WORD (WORD_1, WORD_2, ...)",
-     Name},
+     NameValue},
+    {"--logo", Section::Logo, "FILE", "a picture logo (BMP, JPEG, GIF, TGA, TIFF, PCX, PNG, PSD/PDD, PSP, WMF/EMF)",
+     LogoFileValue},
+    {"--logo-text", Section::Logo, "TEXT", "a text logo", LogoTextValue},
+    {"--logo-position", Section::Logo, "P", "top-left, bottom-left (the default), centre, top-right or bottom-right",
+     LogoPositionValue},
+    {"--logo-offset", Section::Logo, "X,Y", "the offsets from the corner in pixels (lowered to what the image leaves)",
+     LogoOffsetValue},
+    {"--logo-transparency", Section::Logo, "N", "0 (opaque, the default) .. 255 (invisible)", LogoTransparencyValue},
+    {"--logo-rotate", Section::Logo, "D", "0..360 degrees clockwise (on the image; strips ignore it)",
+     LogoRotateValue},
+    {"--logo-size", Section::Logo, "S", "N% (the logo's longer side as a percentage of the image's) or original",
+     LogoSizeValue},
+    {"--logo-font", Section::Logo, "NAME", "the text's font (default Arial)", LogoFontValue},
+    {"--logo-font-size", Section::Logo, "PT",
+     "8, 9, 10, 11, 12, 14, 16, 18, 20 (the default), 22, 24, 26, 28, 36, 48 or 72", LogoFontSizeValue},
+    {"--logo-style", Section::Logo, "S", "regular, bold, italic or underline", LogoStyleValue},
+    {"--logo-colour", Section::Logo, "C",
+     "the text's colour: black, maroon, green, olive, navy, purple, teal, grey, silver,\n"
+     "red (the default), lime, yellow, blue, fuchsia, aqua, white, or one of them as #RRGGBB",
+     LogoColourValue},
+    {"--logo-color", Section::Logo, "C", nullptr, LogoColourValue},
+    {"--logo-background", Section::Logo, "C", "an opaque background behind the text: a colour name or any #RRGGBB",
+     LogoBackgroundValue},
+    {"--logo-strip", Section::Logo, "S",
+     "bottom or right: a white strip added to the image carries the logo; none: on the image", LogoStripValue},
 };
 
 const FriendlyFlag* FindFriendly(const std::string& flag) {
@@ -257,17 +140,39 @@ file. Exit status: 0 when every file was written, 1 when any file was skipped or
 
 }  // namespace
 
-std::string HelpText() {
-  std::string help = kHelpHead;
+namespace {
+
+// The rows of one section, each flag and its value in a column of the given width.
+std::string SectionHelp(Section section, size_t width) {
+  std::string help;
   for (const FriendlyFlag& f : kFriendlyFlags) {
+    if (f.section != section || !f.help) continue;
     std::string lead = std::string("  ") + f.flag + " " + f.value;
-    lead.resize(22, ' ');
+    lead.resize(std::max(width, lead.size() + 1), ' ');
     const std::string text = Described(f.help);
     help += lead;
-    for (char c : text) help += c == '\n' ? std::string("\n") + std::string(22, ' ') : std::string(1, c);
+    for (char c : text) {
+      help += c;
+      if (c == '\n') help.append(width, ' ');
+    }
     help += "\n";
   }
-  return help + kHelpTail + "\n" + kLogoFlagsHelp;
+  return help;
+}
+
+}  // namespace
+
+std::string LogoFlagsHelp() {
+  return "Logo options (--logo and --logo-text tick \"Наносить логотип\"):\n" + SectionHelp(Section::Logo, 24);
+}
+
+bool IsLogoFlag(const std::string& flag) {
+  const FriendlyFlag* f = FindFriendly(flag);
+  return f && f->section == Section::Logo;
+}
+
+std::string HelpText() {
+  return kHelpHead + SectionHelp(Section::Convert, 22) + kHelpTail + "\n" + LogoFlagsHelp();
 }
 
 std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std::string>& args) {
@@ -303,8 +208,7 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       a = a.substr(0, eq);
     }
     const bool valued =
-        a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || a == "--jobs" || FindFriendly(a) ||
-        IsLogoFlag(a);
+        a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || a == "--jobs" || FindFriendly(a);
     if (!valued) return "unknown option '" + a + "'";
     if (!has_value) {
       if (i + 1 >= args.size()) return a + " needs a value";
@@ -336,11 +240,10 @@ std::optional<std::string> ApplyChange(Options& o, const std::string& flag, cons
     if (eq == std::string::npos || eq == 0) return "--set takes NAME=VALUE, not '" + value + "'";
     return Set(o, value.substr(0, eq), value.substr(eq + 1));
   }
-  if (IsLogoFlag(flag)) return ApplyLogoFlag(o, flag, value);
   const FriendlyFlag* f = FindFriendly(flag);
   if (!f) return "unknown option '" + flag + "'";
   ControlSettings settings;
-  if (auto error = f->parse(value, settings)) return error;
+  if (auto error = f->parse(flag, value, settings)) return error;
   for (const auto& [control, text] : settings)
     if (auto error = Set(o, control, text)) return flag + ": " + *error;
   return std::nullopt;
@@ -382,13 +285,13 @@ void ListControls() {
   for (const ControlBinding& c : ControlTable()) ++uses[c.name];
   for (const ControlBinding& c : ControlTable()) {
     std::string name = uses[c.name] > 1 ? std::string(c.dialog) + "." + c.name : std::string(c.name);
-    std::string kind, value;
-    std::visit(
-        [&](auto field) {
+    std::string kind;
+    const std::string value = std::visit(
+        [&](auto field) -> std::string {
           using T = std::remove_cvref_t<decltype(defaults.*field)>;
-          if constexpr (std::is_same_v<T, bool>) value = defaults.*field ? "1" : "0";
-          else if constexpr (std::is_same_v<T, std::string>) value = "\"" + defaults.*field + "\"";
-          else value = std::to_string(defaults.*field);
+          if constexpr (std::is_same_v<T, bool>) return defaults.*field ? "1" : "0";
+          else if constexpr (std::is_same_v<T, std::string>) return "\"" + defaults.*field + "\"";
+          else return std::to_string(defaults.*field);
         },
         c.field);
     const std::string range = std::to_string(c.min) + ".." + (c.max == INT_MAX ? "" : std::to_string(c.max));

@@ -1,5 +1,5 @@
-// The command line of ravlo-batch convert: its flags, the friendly flags as settings of the dialogs'
-// controls, the checks before a batch and the help text.
+// The command line of ravlo-batch convert: its flags, the one table of friendly flags (the logo's among
+// them) as settings of the dialogs' controls, the checks before a batch and the help text.
 #pragma once
 #include <optional>
 #include <string>
@@ -37,5 +37,9 @@ std::optional<std::string> CheckOptions(const Options& o);
 void ListControls();
 
 std::string HelpText();
+
+// The logo's friendly flags, which the logo command takes too, and their part of the help.
+bool IsLogoFlag(const std::string& flag);
+std::string LogoFlagsHelp();
 
 }  // namespace ravlo::cli

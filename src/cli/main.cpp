@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "cli/LogoFlags.h"
+#include "cli/LogoCommand.h"
 #include "platform/PixelMemory.h"
 
 namespace {

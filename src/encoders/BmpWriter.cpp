@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "encoders/ByteSink.h"
-#include "encoders/PixelBuffer.h"
+#include "encoders/WriterRows.h"
 #include "encoders/Writers.h"
 
 namespace ravlo {
@@ -61,10 +61,11 @@ void EncodeRle8Row(const uint8_t* p, int w, std::vector<uint8_t>& out) {
 }  // namespace
 
 FileBytes EncodeBmp(const TBitmap& bitmap) {
-  const PixelBuffer buf = MakePixelBuffer(bitmap);
+  const WriterRows rows(bitmap);
+  const BitmapView& buf = rows.View();
   const int bpp = BytesPerPixel(buf.layout);
-  const bool alpha = HasAlpha(buf.layout);
-  const uint32_t info_size = (alpha && bpp == 2) ? kV4HeaderSize : kInfoHeaderSize;
+  // Only the 15-bit layout carries an attribute (alpha) bit, which takes the larger header.
+  const uint32_t info_size = buf.layout == PixelLayout::A1R5G5B5 ? kV4HeaderSize : kInfoHeaderSize;
   uint32_t compression = kRgb;
   if (bpp == 1) compression = kRle8;
   else if (bpp == 2) compression = kBitFields;  // both 16-bit layouts carry masks
@@ -101,7 +102,12 @@ FileBytes EncodeBmp(const TBitmap& bitmap) {
     PutLE32(out, masks.green);
     PutLE32(out, masks.blue);
   }
-  if (buf.layout == PixelLayout::Index8) out.insert(out.end(), buf.palette.begin(), buf.palette.end());
+  if (buf.layout == PixelLayout::Index8) {
+    // 256 entries of blue, green, red and a reserved byte: the bitmap's own colours with the reserved
+    // byte 255, then zeros.
+    for (const PaletteEntry& e : buf.palette) out.insert(out.end(), {e.b, e.g, e.r, 255});
+    out.insert(out.end(), 4 * (256 - buf.palette.size()), 0);
+  }
 
   const size_t bits_at = out.size();
   if (compression == kRle8) {

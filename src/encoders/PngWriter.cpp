@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "encoders/ByteSink.h"
-#include "encoders/PixelBuffer.h"
+#include "encoders/WriterRows.h"
 #include "encoders/Writers.h"
 #include "platform/Limits.h"
 
@@ -65,7 +65,10 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw, int level) {
 
 FileBytes EncodePng(const TBitmap& bitmap, int level) {
   if (level < 0 || level > 9) level = kDefaultLevel;
-  const PixelBuffer buf = WidenToEightBitChannels(MakePixelBuffer(bitmap));
+  WriterRows rows(bitmap);
+  rows.WidenToEightBitChannels(PixelLayout::R5G6B5);
+  rows.WidenToEightBitChannels(PixelLayout::A1R5G5B5);
+  const BitmapView& buf = rows.View();
   const bool palette = buf.layout == PixelLayout::Index8;
   const uint8_t colour_type = palette ? 3 : (buf.layout == PixelLayout::A8R8G8B8 ? 6 : 2);
   const int step = BytesPerPixel(buf.layout);
@@ -105,17 +108,17 @@ FileBytes EncodePng(const TBitmap& bitmap, int level) {
   ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, 0});
   PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
   if (palette) {
-    std::vector<uint8_t> plte(3 * 256), trns(256);
-    bool opaque = true;
-    for (int i = 0; i < 256; ++i) {
-      plte[3 * i] = buf.palette[4 * i + 2];
-      plte[3 * i + 1] = buf.palette[4 * i + 1];
-      plte[3 * i + 2] = buf.palette[4 * i];
-      trns[i] = buf.palette[4 * i + 3];
-      opaque = opaque && trns[i] == 255;
+    // Always 256 entries: the bitmap's own colours, opaque, then transparent black; the transparency
+    // chunk is written only when such entries exist.
+    std::vector<uint8_t> plte(3 * 256, 0), trns(256, 0);
+    for (size_t i = 0; i < buf.palette.size(); ++i) {
+      plte[3 * i] = buf.palette[i].r;
+      plte[3 * i + 1] = buf.palette[i].g;
+      plte[3 * i + 2] = buf.palette[i].b;
+      trns[i] = 255;
     }
     PutChunk(out, "PLTE", plte.data(), plte.size());
-    if (!opaque) PutChunk(out, "tRNS", trns.data(), trns.size());
+    if (buf.palette.size() < 256) PutChunk(out, "tRNS", trns.data(), trns.size());
   }
   PutChunk(out, "IDAT", idat.data(), idat.size());
   PutChunk(out, "IEND", nullptr, 0);

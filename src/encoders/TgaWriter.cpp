@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "encoders/ByteSink.h"
-#include "encoders/PixelBuffer.h"
+#include "encoders/WriterRows.h"
 #include "encoders/Writers.h"
 
 namespace ravlo {
@@ -39,10 +39,9 @@ void EncodeRow(const uint8_t* row, int width, int size, FileBytes& out) {
 
 FileBytes EncodeTga(const TBitmap& bitmap, bool rle) {
   // Targa keeps 16-bit 5-6-5 pixels only as 24-bit colour.
-  const PixelBuffer buf = [&] {
-    PixelBuffer b = MakePixelBuffer(bitmap);
-    return b.layout == PixelLayout::R5G6B5 ? WidenToEightBitChannels(b) : b;
-  }();
+  WriterRows rows(bitmap);
+  rows.WidenToEightBitChannels(PixelLayout::R5G6B5);
+  const BitmapView& buf = rows.View();
   if (buf.width > 0xFFFF || buf.height > 0xFFFF)
     throw ImageError("the image is too large for a TGA file (at most 65535 pixels a side)");
   const int size = BytesPerPixel(buf.layout);
@@ -65,15 +64,19 @@ FileBytes EncodeTga(const TBitmap& bitmap, bool rle) {
   PutLE16(out, static_cast<uint32_t>(buf.height));
   out.push_back(static_cast<uint8_t>(8 * size));
   out.push_back(descriptor);
-  if (mapped)
-    for (int i = 0; i < 256; ++i) out.insert(out.end(), &buf.palette[4 * i], &buf.palette[4 * i + 3]);
+  if (mapped) {
+    for (const PaletteEntry& e : buf.palette) out.insert(out.end(), {e.b, e.g, e.r});
+    out.insert(out.end(), 3 * (256 - buf.palette.size()), 0);  // the rest of the map is black
+  }
 
+  const size_t row = buf.RowBytes(), raw = row * static_cast<size_t>(buf.height);
   if (!rle) {
-    out.insert(out.end(), buf.pixels.begin(), buf.pixels.end());
+    out.reserve(out.size() + raw);
+    for (int y = 0; y < buf.height; ++y) out.insert(out.end(), buf.Row(y), buf.Row(y) + row);
   } else {
     // The coded rows are gathered in one buffer; it grows where the data needs more than the usual
     // one and a half times the raw size.
-    out.reserve(out.size() + buf.pixels.size() + buf.pixels.size() / 2 + 1);
+    out.reserve(out.size() + raw + raw / 2 + 1);
     for (int y = 0; y < buf.height; ++y) EncodeRow(buf.Row(y), buf.width, size, out);
   }
   return out;

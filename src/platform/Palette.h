@@ -20,6 +20,12 @@ struct PaletteEntry {
 };
 using Palette = std::vector<PaletteEntry>;
 
+// A palette entry with its own alpha, as decoded images carry them (255 is opaque).
+struct PaletteEntryA {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const PaletteEntryA&, const PaletteEntryA&) = default;
+};
+
 // The 20 system colours in the order of the stock default palette (entries 0-9, then 10-19).
 const Palette& SystemPalette20();
 // The 16-colour system palette (the classic VGA colours) used for 4-bit reductions.

@@ -155,7 +155,7 @@ class BatchTest : public QObject {
      : rule == "RzWithCifry" ? o.RzWithCifry
      : rule == "RzWithCifryCherez" ? o.RzWithCifryCherez
                                    : o.RzAddTrumb) = true;
-    o.RzEditAddWordAndCifru = "w";
+    o.RzEditAddWordAndCifru = std::string(1, 'w');  // not assigned from a literal, on which GCC 12 -O3 warns falsely
     (rule == "RzWithCifry" ? o.RzEditStartCifry : o.RzEditStartCyfryCherez) = start.toStdString();
     o.RzEditCherez = step.toStdString();
     gl_->SetOptions(o);

@@ -331,9 +331,9 @@ TEST(TextLogo, StyleIsSetBeforeMeasuring) {
   const int regular = PrepareTextLogo(s).bitmap.Width();
   s.style_item = 1;
   EXPECT_GT(PrepareTextLogo(s).bitmap.Width(), regular);
-  s.style_item = 3;  // underline: the line is drawn in the text colour
-  s.text = "_";
-  EXPECT_GT(Count(PrepareTextLogo(s).bitmap, kRed), 0);
+  TextLogoSettings underlined = Text("_");  // underline: the line is drawn in the text colour
+  underlined.style_item = 3;
+  EXPECT_GT(Count(PrepareTextLogo(underlined).bitmap, kRed), 0);
 }
 
 TEST(TextLogo, WhiteTextOnThePlainBackgroundShowsNothing) {

@@ -69,7 +69,7 @@ void RenderWithLibreOffice(const std::vector<fs::path>& files) {
   const fs::path dir = WorkDir();
   std::string missing;
   for (const fs::path& f : files)
-    if (!fs::exists(dir / "lo" / (f.stem().string() + ".png"))) missing += " " + test::Quote(f.string());
+    if (!fs::exists(dir / "lo" / (f.stem().string() + ".png"))) missing.append(" ").append(test::Quote(f.string()));
   if (missing.empty()) return;
   test::Run("HOME=" + test::Quote((dir / "home").string()) + " timeout 600 /usr/bin/soffice --headless " +
                 "--convert-to png --outdir " + test::Quote((dir / "lo").string()) + missing,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Bitmap.h"
+#include "platform/BitmapView.h"
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
 #include "platform/PixelMemory.h"
@@ -22,6 +23,29 @@ TEST(Bitmap, RowsArePaddedToFourBytes) {
     EXPECT_EQ(b.Stride(), c.stride) << c.width << " px at " << BitsPerPixel(c.pf) << " bits";
     EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), static_cast<ptrdiff_t>(c.stride));
   }
+}
+
+TEST(Bitmap, ViewReadsTheRowsInTheirLayout) {
+  struct Case { PixelFormat pf; PixelLayout layout; };
+  const Case cases[] = {
+      {PixelFormat::pf8bit, PixelLayout::Index8},     {PixelFormat::pf15bit, PixelLayout::A1R5G5B5},
+      {PixelFormat::pf16bit, PixelLayout::R5G6B5},    {PixelFormat::pf24bit, PixelLayout::R8G8B8},
+      {PixelFormat::pf32bit, PixelLayout::A8R8G8B8},
+  };
+  for (const Case& c : cases) {
+    TBitmap b(5, 3, c.pf);
+    const BitmapView view = ViewOf(b);
+    EXPECT_EQ(view.layout, c.layout) << LayoutName(c.layout);
+    EXPECT_EQ(view.RowBytes(), 5u * BytesPerPixel(c.layout));
+    EXPECT_EQ(view.Row(2), b.ScanLine(2));
+    EXPECT_EQ(view.palette.size(), c.pf == PixelFormat::pf8bit ? 256u : 0u);
+  }
+  // A palette longer than 8 bits can index is cut at 256 entries; packed pixels have no byte layout.
+  TBitmap long_palette(1, 1, PixelFormat::pf8bit);
+  long_palette.Colors().resize(300);
+  EXPECT_EQ(ViewOf(long_palette).palette.size(), 256u);
+  EXPECT_THROW(ViewOf(TBitmap(4, 4, PixelFormat::pf1bit)), ImageError);
+  EXPECT_THROW(ViewOf(TBitmap(4, 4, PixelFormat::pf4bit)), ImageError);
 }
 
 TEST(Bitmap, ReductionsTakeTheNearestPaletteColour) {
