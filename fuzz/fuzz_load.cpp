@@ -1,5 +1,5 @@
-// The whole loading step (extension table, probe, decoder, copy rule) on a file whose name comes from the
-// input: the first byte picks one of the extensions in some letter case, or asks for a name spelt by the
+// The whole loading step (extension table, probe, decoder, copy rule), alone and with the resize that
+// streams JPEG sources, on a file whose name comes from the input: the first byte picks one of the extensions in some letter case, or asks for a name spelt by the
 // next bytes; the rest is the file.
 #include <algorithm>
 #include <cctype>
@@ -77,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   batch.SourceFileName = path;
   batch.SourceExt = ravlo::ExtensionOf(path);
   batch.LoadSourceImage();  // an exception out of the step is a finding
+  // The load with its resize, which decodes JPEG sources strip by strip into the resize.
+  ravlo::Options resize;
+  resize.RzChSizePix = true;
+  resize.RzEditPix = data[1] & 1 ? "64" : "300";
+  resize.RzComboBoxFilter = data[1] % 7;
+  (void)ravlo::PrepareFile(path, &resize);
   std::filesystem::remove(path);
   return 0;
 }
