@@ -11,6 +11,7 @@
 
 #include "pipeline/Batch.h"
 #include "pipeline/PreviewFit.h"
+#include "pipeline/QuietHost.h"
 
 namespace {
 
@@ -18,15 +19,15 @@ namespace fs = std::filesystem;
 using namespace ravlo;
 
 // The dialogs' values with the text logo on (the dialog's designed text, font, size and colour).
-class PreviewHost final : public BatchHost {
+class PreviewHost final : public QuietHost {
  public:
   explicit PreviewHost(bool strip = false) {
     options_.RzCheckBoxLogotip = true;
     options_.LogoPage = 1;
     options_.RzCheckBoxLogoOutImage = strip;  // the strip below the picture
   }
-  const Options& GetOptions() override { return options_; }
-  std::vector<std::string> ChosenFiles() override { return {}; }
+  void ShowMessage(const std::string& text) override { throw std::runtime_error("message: " + text); }
+}; }
   std::string DestinationFolder() override { return {}; }
   void ShowMessage(const std::string& text) override { throw std::runtime_error("message: " + text); }
   bool AskYesNo(const std::string&) override { return false; }

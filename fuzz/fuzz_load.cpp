@@ -10,13 +10,11 @@
 
 #include "FuzzCommon.h"
 #include "pipeline/Batch.h"
+#include "pipeline/QuietHost.h"
 
 namespace {
 
-class SilentHost : public ravlo::BatchHost {
- public:
-  const ravlo::Options& GetOptions() override { return options_; }
-  std::vector<std::string> ChosenFiles() override { return {}; }
+}
   std::string DestinationFolder() override { return ""; }
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&) override { return false; }
@@ -72,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + at), static_cast<std::streamsize>(size - std::min(at, size)));
   }
-  SilentHost host;
+  ravlo::QuietHost host;
   ravlo::TBatch batch(host);
   batch.SourceFileName = path;
   batch.SourceExt = ravlo::ExtensionOf(path);

@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "pipeline/Batch.h"
+#include "pipeline/QuietHost.h"
 #include "readers/Registry.h"
 
 namespace ravlo::cli {
@@ -12,11 +13,7 @@ namespace ravlo::cli {
 namespace {
 
 // A host for a single load: no questions, messages to standard error.
-class LoadOnlyHost : public BatchHost {
- public:
-  explicit LoadOnlyHost(std::string file) : file_(std::move(file)) {}
-  const Options& GetOptions() override { return options_; }
-  std::vector<std::string> ChosenFiles() override { return {file_}; }
+}
   std::string DestinationFolder() override { return ""; }
   // The only message of a load is the window's fixed text for a failure; the reason is printed instead.
   void ShowMessage(const std::string&) override {}
@@ -96,7 +93,8 @@ int Inspect(const std::vector<std::string>& args) {
     std::fputs("Usage: ravlo-batch inspect FILE [--dump OUT.pam]\n", stderr);
     return 2;
   }
-  LoadOnlyHost host(file);
+  // The only message of a load is the window's fixed text for a failure; the reason is printed instead.
+  QuietHost host({}, {file});
   TBatch batch(host);
   batch.SourceFileName = file;
   batch.SourceExt = ExtensionOf(file);
