@@ -27,17 +27,6 @@ class PreviewHost final : public QuietHost {
     options_.RzCheckBoxLogoOutImage = strip;  // the strip below the picture
   }
   void ShowMessage(const std::string& text) override { throw std::runtime_error("message: " + text); }
-}; }
-  std::string DestinationFolder() override { return {}; }
-  void ShowMessage(const std::string& text) override { throw std::runtime_error("message: " + text); }
-  bool AskYesNo(const std::string&) override { return false; }
-  bool AskReplace(const std::string&) override { return false; }
-  void ShowLogoSizeNotice() override {}
-  void SetProgress(int) override {}
-  void ProcessMessages() override {}
-
- private:
-  Options options_;
 };
 
 // The window as it first opens: the image control 416 x 393 in the 418 x 395 panel.

@@ -14,19 +14,6 @@
 
 namespace {
 
-}
-  std::string DestinationFolder() override { return ""; }
-  void ShowMessage(const std::string&) override {}
-  bool AskYesNo(const std::string&) override { return false; }
-  bool AskReplace(const std::string&) override { return false; }
-  void ShowLogoSizeNotice() override {}
-  void SetProgress(int) override {}
-  void ProcessMessages() override {}
-
- private:
-  ravlo::Options options_;
-};
-
 const char* const kExtensions[] = {
     ".bmp", ".jpg", ".jpeg", ".jfif", ".jpe", ".jif", ".gif", ".tga", ".dds", ".mng", ".jng", ".jp2", ".j2k",
     ".j2c", ".jpx", ".jpc", ".psd", ".pdd", ".tiff", ".tif", ".pcx", ".png", ".ico", ".pcd", ".psp", ".xpm",

@@ -12,22 +12,6 @@ namespace ravlo::cli {
 
 namespace {
 
-// A host for a single load: no questions, messages to standard error.
-}
-  std::string DestinationFolder() override { return ""; }
-  // The only message of a load is the window's fixed text for a failure; the reason is printed instead.
-  void ShowMessage(const std::string&) override {}
-  bool AskYesNo(const std::string&) override { return false; }
-  bool AskReplace(const std::string&) override { return false; }
-  void ShowLogoSizeNotice() override {}
-  void SetProgress(int) override {}
-  void ProcessMessages() override {}
-
- private:
-  std::string file_;
-  Options options_;
-};
-
 // Writes a bitmap as PAM: RGB_ALPHA for 32 bits (byte 3 as alpha), RGB otherwise.
 bool DumpPam(const TBitmap& bmp, const std::string& path) {
   const bool alpha = bmp.GetPixelFormat() == PixelFormat::pf32bit;
