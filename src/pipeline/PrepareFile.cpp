@@ -10,6 +10,7 @@
 #include "pixel/Filters.h"
 #include "pixel/Resample.h"
 #include "pixel/Sharpen.h"
+#include "platform/Limits.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 #include "readers/JpegRows.h"
@@ -55,6 +56,8 @@ void Sharpen(TBitmap& bitmap, const Options& o) {
 std::unique_ptr<TStreamResample> StreamFor(const JpegRows& jpeg, const Options& o) {
   if (!IsKernel(o.RzComboBoxFilter)) return nullptr;
   try {
+    // The size limits hold as if the image were loaded whole: a file beyond them fails its load.
+    CheckImageSize(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? 1 : 3);
     const TargetSize size = ComputeTargetSize(o, jpeg.Width(), jpeg.Height());
     if (size.width <= 0 || size.height <= 0) return nullptr;
     return std::make_unique<TStreamResample>(jpeg.Width(), jpeg.Height(), size.width, size.height,

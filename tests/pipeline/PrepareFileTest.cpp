@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pipeline/PrepareFile.h"
+#include "platform/Limits.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 #include "testkit/TestKit.h"
@@ -95,6 +96,14 @@ TEST_F(JpegSources, FailuresKeepTheirStep) {
   EXPECT_TRUE(bad_size.resize_failed);
   ASSERT_TRUE(bad_size.bitmap);
   EXPECT_EQ(bad_size.bitmap->Width(), 137);  // the loaded image stays
+
+  // The size limits refuse a file whether it would stream or not.
+  const ImageLimits saved = CurrentLimits();
+  CurrentLimits().max_pixels = 137 * 91 - 1;
+  o.RzEditPix = "40";
+  const PreparedFile too_large = PrepareFile(File("colour.jpg").string(), &o);
+  CurrentLimits() = saved;
+  EXPECT_TRUE(too_large.load_failed);
 
   test::WriteFile(*dir_ / "header-only.jpg", {0xFF, 0xD8, 0xFF, 0xDB, 0x00});
   o.RzEditPix = "40";
