@@ -101,9 +101,10 @@ TEST_F(JpegSources, FailuresKeepTheirStep) {
   const ImageLimits saved = CurrentLimits();
   CurrentLimits().max_pixels = 137 * 91 - 1;
   o.RzEditPix = "40";
+  o.RzComboBoxFilter = 5;
   const PreparedFile too_large = PrepareFile(File("colour.jpg").string(), &o);
   CurrentLimits() = saved;
-  EXPECT_TRUE(too_large.load_failed);
+  EXPECT_TRUE(too_large.load_failed) << too_large.reason;
 
   test::WriteFile(*dir_ / "header-only.jpg", {0xFF, 0xD8, 0xFF, 0xDB, 0x00});
   o.RzEditPix = "40";
