@@ -19,6 +19,15 @@ std::atomic<int> g_threads{0};  // 0: the processor's cores
 
 // Below this many multiply-adds a resize stays on the calling thread: starting threads would cost more.
 constexpr int64_t kWorkPerThread = int64_t(1) << 22;
+
+int64_t TapsPerOutput(const detail::AxisPlan& p) {
+  return p.outputs ? static_cast<int64_t>(p.weights.size()) / p.outputs : 0;
+}
+
+// The threads that `work` multiply-adds are worth.
+int ThreadsFor(int64_t work) {
+  return static_cast<int>(std::clamp<int64_t>(work / kWorkPerThread, 1, PixelThreads()));
+}
 }  // namespace
 
 void SetPixelThreads(int threads) { g_threads = std::max(threads, 0); }
@@ -53,11 +62,8 @@ void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap&
   PixelMemory intermediate_memory(block_bytes * blocks + 64, false);
   uint8_t* const intermediate = intermediate_memory.data();
 
-  const auto taps = [](const detail::AxisPlan& p) {
-    return p.outputs ? static_cast<int64_t>(p.weights.size()) / p.outputs : 0;
-  };
-  const int64_t work = 3 * (int64_t(dw) * sh * taps(across) + int64_t(dw) * dh * taps(down));
-  if (threads <= 0) threads = static_cast<int>(std::clamp<int64_t>(work / kWorkPerThread, 1, PixelThreads()));
+  if (threads <= 0)
+    threads = ThreadsFor(3 * (int64_t(dw) * sh * TapsPerOutput(across) + int64_t(dw) * dh * TapsPerOutput(down)));
 
   const size_t block = 3 * detail::kBlock;
   detail::RunPass(across, {source.Bits(), source.Stride(), block}, sh, {intermediate, block, block_bytes},
@@ -126,11 +132,7 @@ void TStreamResample::PushStrip(int rows) {
 TBitmap TStreamResample::Finish() {
   State& s = *state_;
   TBitmap target(s.dw, s.dh, PixelFormat::pf24bit, TBitmap::Uninitialised{});
-  const auto taps = [](const detail::AxisPlan& p) {
-    return p.outputs ? static_cast<int64_t>(p.weights.size()) / p.outputs : 0;
-  };
-  const int64_t work = 3 * int64_t(s.dw) * s.dh * taps(s.down);
-  const int threads = static_cast<int>(std::clamp<int64_t>(work / kWorkPerThread, 1, PixelThreads()));
+  const int threads = ThreadsFor(3 * int64_t(s.dw) * s.dh * TapsPerOutput(s.down));
   const size_t block = 3 * detail::kBlock;
   detail::RunPass(s.down, {s.intermediate.data(), block, s.block_bytes}, s.dw,
                   {target.Bits(), target.Stride(), block}, threads);
