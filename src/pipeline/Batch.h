@@ -108,5 +108,4 @@ PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text
 // system refuses (too long, in a folder that cannot be read) does not exist.
 bool LogoFileExists(const std::string& path);
 
-
 }  // namespace ravlo

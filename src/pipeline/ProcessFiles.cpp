@@ -2,7 +2,6 @@
 
 #include "pipeline/Batch.h"
 #include "pipeline/OutputName.h"
-#include "pipeline/Prefetch.h"
 
 namespace ravlo {
 
@@ -24,13 +23,13 @@ struct FileStepGuard {
     batch.Host().SetProgress(0);
   }
 };
-}  // namespace
 
 // The workers that load files ahead live as long as one run of the loop.
 struct PrefetchScope {
   std::unique_ptr<TPrefetch>& prefetch;
   ~PrefetchScope() { prefetch.reset(); }
 };
+}  // namespace
 
 TBatch::~TBatch() = default;
 
