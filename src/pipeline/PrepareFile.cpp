@@ -107,6 +107,18 @@ void ResizeBitmap(TBitmap& bitmap, const Options& o) {
   Sharpen(bitmap, o);
 }
 
+std::optional<std::string> ResizeStep(TBitmap& bitmap, const Options& o, bool stretched) {
+  try {
+    if (stretched) Sharpen(bitmap, o);
+    else ResizeBitmap(bitmap, o);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "the resize failed";
+  }
+  return std::nullopt;
+}
+
 PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   PreparedFile out;
   out.path = path;
@@ -130,14 +142,11 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
       if (!format) return fail(path + ": no format recognises this file");
       if (format->decode != DecodeJpeg) {
         bitmap = CopyToBitmap(format->decode(all));
-      } else if (JpegRows jpeg(all); resize) {
-        if (const std::unique_ptr<TStreamResample> stream = StreamFor(jpeg, *resize)) {
-          bitmap = DecodeIntoResize(jpeg, *stream);
-          out.resized = true;
-        }
-        if (!out.resized) bitmap = DecodeJpegToBitmap(all);
       } else {
-        bitmap = DecodeJpegToBitmap(all);
+        JpegRows jpeg(all);
+        const std::unique_ptr<TStreamResample> stream = resize ? StreamFor(jpeg, *resize) : nullptr;
+        out.resized = stream != nullptr;
+        bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
       }
     } else if (ext == ".PNG") {
       LoadPngSource(path, bitmap);
@@ -153,25 +162,12 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
     return fail(e.what());
   }
 
-  if (out.resized) {
-    // The sharpening of the resize step, on the streamed result.
-    try {
-      Sharpen(bitmap, *resize);
-    } catch (const std::exception& e) {
-      out.resize_failed = true;
-      out.reason = e.what();
-    }
-  } else if (resize) {
+  if (resize) {
+    // The resize step, or what is left of it after a streamed decode.
+    const std::optional<std::string> failure = ResizeStep(bitmap, *resize, out.resized);
     out.resized = true;
-    try {
-      ResizeBitmap(bitmap, *resize);
-    } catch (const std::exception& e) {
-      out.resize_failed = true;
-      out.reason = e.what();
-    } catch (...) {
-      out.resize_failed = true;
-      out.reason = "the resize failed";
-    }
+    out.resize_failed = failure.has_value();
+    if (failure) out.reason = *failure;
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // of one file. The batch runs it in place, or on a worker for the files ahead (Prefetch.h).
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pipeline/Options.h"
@@ -31,5 +32,10 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize);
 // The resize step on a loaded bitmap: the stretch with the chosen filter (or none), then the sharpening.
 // Throws on any failure (a bad size text included); the bitmap then keeps what it held.
 void ResizeBitmap(TBitmap& bitmap, const Options& options);
+
+// The resize step as the batch runs it: any failure only marks the file, so it comes back as its reason
+// (nothing when the step worked). `stretched`: the stretch already ran as the image was decoded, only the
+// sharpening is left.
+std::optional<std::string> ResizeStep(TBitmap& bitmap, const Options& options, bool stretched = false);
 
 }  // namespace ravlo

@@ -31,16 +31,11 @@ void TBatch::ResizeImage() {
     }
     return;
   }
-  try {
-    if (!WorkBitmap) throw BatchError("no image to resize");
-    ResizeBitmap(*WorkBitmap, Host().GetOptions());
-  } catch (const std::exception& e) {
-    // Any failure, a bad size text included, only marks the file; the batch driver asks what follows.
+  if (!WorkBitmap) WorkBitmap = std::make_unique<TBitmap>();
+  // Any failure, a bad size text included, only marks the file; the batch driver asks what follows.
+  if (const std::optional<std::string> failure = ResizeStep(*WorkBitmap, Host().GetOptions())) {
     ResizeFailed = true;
-    FailReason = e.what();
-  } catch (...) {
-    ResizeFailed = true;
-    FailReason = "the resize failed";
+    FailReason = *failure;
   }
 }
 

@@ -166,15 +166,10 @@ DecodedImage DecodeJpeg(Bytes data) {
   return out;
 }
 
-TBitmap DecodeJpegToBitmap(Bytes data) {
-  JpegRows jpeg(data);
+TBitmap DecodeJpegToBitmap(JpegRows& jpeg) {
   const int width = jpeg.Width(), height = jpeg.Height();
   TBitmap bmp(width, height, jpeg.Grey() ? PixelFormat::pf8bit : PixelFormat::pf24bit, TBitmap::Uninitialised{});
-  if (jpeg.Grey()) {
-    Palette& pal = bmp.Colors();
-    pal.resize(256);
-    for (int i = 0; i < 256; ++i) pal[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
-  }
+  if (jpeg.Grey()) bmp.Colors() = GreyPalette256();
   int y = 0;
   while (y < height) {
     uint8_t* rows[16];
@@ -188,6 +183,11 @@ TBitmap DecodeJpegToBitmap(Bytes data) {
   const size_t row_bytes = static_cast<size_t>(width) * (jpeg.Grey() ? 1 : 3);
   for (; y < height; ++y) std::memset(bmp.ScanLine(y), 0, row_bytes);
   return bmp;
+}
+
+TBitmap DecodeJpegToBitmap(Bytes data) {
+  JpegRows jpeg(data);
+  return DecodeJpegToBitmap(jpeg);
 }
 
 }  // namespace ravlo

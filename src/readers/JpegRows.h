@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "readers/DecodedImage.h"
 
 namespace ravlo {
@@ -33,5 +34,8 @@ class JpegRows {
   std::vector<uint8_t> cmyk_row_;
   bool started_ = false;
 };
+
+// The rows still to come as the copy rule's bitmap (see DecodeJpegToBitmap in Decoders.h).
+TBitmap DecodeJpegToBitmap(JpegRows& jpeg);
 
 }  // namespace ravlo

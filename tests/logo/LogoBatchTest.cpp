@@ -15,17 +15,12 @@ namespace ravlo {
 namespace {
 
 using test::FakeHost;
+using test::Solid;
 using test::TempDir;
 
 constexpr TColor kGrey = MakeColor(0x40, 0x40, 0x40);
 constexpr TColor kRed = MakeColor(255, 0, 0);
 constexpr TColor kBlue = MakeColor(0, 0, 255);
-
-TBitmap Solid(int w, int h, TColor c) {
-  TBitmap b(w, h, PixelFormat::pf24bit);
-  b.Fill(c);
-  return b;
-}
 
 struct Fixture {
   TempDir dir;

@@ -9,6 +9,7 @@
 namespace ravlo {
 namespace {
 
+using test::Solid;
 using test::TempDir;
 using test::WriteFile;
 
@@ -17,12 +18,6 @@ constexpr TColor kRed = MakeColor(255, 0, 0);
 constexpr TColor kBlue = MakeColor(0, 0, 255);
 constexpr TColor kGreen = MakeColor(0, 255, 0);
 constexpr TColor kWhite = MakeColor(255, 255, 255);
-
-TBitmap Solid(int w, int h, TColor c) {
-  TBitmap b(w, h, PixelFormat::pf24bit);
-  b.Fill(c);
-  return b;
-}
 
 // A red picture logo with blue corners: the bottom-left one is its key, and after a quarter turn another
 // corner is the bottom-left pixel that keyed drawing leaves out.

@@ -88,6 +88,12 @@ TBitmap RandomBitmap(int width, int height, uint32_t seed) {
   return RandomBitmap(width, height, PixelFormat::pf24bit, seed);
 }
 
+TBitmap Solid(int width, int height, TColor colour) {
+  TBitmap b(width, height, PixelFormat::pf24bit);
+  b.Fill(colour);
+  return b;
+}
+
 bool HaveTool(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
 namespace {

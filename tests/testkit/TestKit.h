@@ -37,6 +37,8 @@ void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes
 TBitmap RandomBitmap(int width, int height, PixelFormat pf, uint32_t seed, bool attribute_bits = false);
 // A 24-bit bitmap of random bytes.
 TBitmap RandomBitmap(int width, int height, uint32_t seed);
+// A 24-bit bitmap of one colour.
+TBitmap Solid(int width, int height, TColor colour);
 
 struct CommandResult {
   int exit_code = -1;
