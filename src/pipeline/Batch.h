@@ -64,6 +64,9 @@ class TBatch {
   bool ResizeFailed = false;
   bool LogoFailed = false;
   bool StopRequested = false;
+  // The current file's source ended before its last row: it was loaded from the rows that were decoded
+  // (the rest is the reader's fill). Cleared for every file; hosts read it when the file is done.
+  bool SourceEndedEarly = false;
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<TBitmap> PreviewSource;
   // What the loading step (and the resize step, when it ran with it) made of the current file.
