@@ -5,20 +5,33 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "cli/Printable.h"
+#include "platform/SafeFile.h"
+
 namespace ravlo::cli {
 
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
+// The program ends at once, as the signal's default would end it, but leaves no temporary file behind.
+extern "C" void OnEndNow(int sig) {
+  RemovePendingTemporaryFiles();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
 extern "C" void OnInterrupt(int) {
   g_interrupted = 1;
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+  std::signal(SIGINT, OnEndNow);  // a second Ctrl-C ends the program at once
 }
 
 }  // namespace
 
-void CatchInterrupts(bool on) { std::signal(SIGINT, on ? OnInterrupt : SIG_DFL); }
+void CatchInterrupts(bool on) {
+  std::signal(SIGINT, on ? OnInterrupt : SIG_DFL);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, on ? OnEndNow : SIG_DFL);
+}
 bool Interrupted() { return g_interrupted != 0; }
 
 CliHost::CliHost(Options options, std::vector<std::string> files, std::string dest, Overwrite overwrite,
@@ -38,7 +51,7 @@ bool CliHost::AskYesNo(const std::string&) { return keep_going_ && !Interrupted(
 bool CliHost::AskReplace(const std::string& path) {
   if (overwrite_ != Overwrite::Ask) return false;
   ClearProgress();
-  std::fprintf(stderr, "%s exists. Replace it? [y]es, [n]o, [a]ll: ", path.c_str());
+  std::fprintf(stderr, "%s exists. Replace it? [y]es, [n]o, [a]ll: ", Printable(path).c_str());
   std::fflush(stderr);
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;  // the input ended without an answer: keep the file
@@ -52,7 +65,8 @@ bool CliHost::AskReplace(const std::string& path) {
 void CliHost::SetProgress(int percent) {
   // The bar is set once as a file begins and back to 0 as it ends.
   if (!progress_ || percent == 0 || current_ >= files_.size()) return;
-  std::fprintf(stderr, "\r\033[K[%zu/%zu] %3d%% %s", current_ + 1, files_.size(), percent, files_[current_].c_str());
+  std::fprintf(stderr, "\r\033[K[%zu/%zu] %3d%% %s", current_ + 1, files_.size(), percent,
+               Printable(files_[current_]).c_str());
   std::fflush(stderr);
 }
 
@@ -74,6 +88,7 @@ void CliHost::FileDone(size_t index, FileOutcome outcome, const std::string& det
   // A step that told the user why but gave no reason of its own: its message is the reason.
   r.detail = detail.empty() && !messages_.empty() ? messages_.back() : detail;
   r.logo_notice = logo_notice_;
+  r.ended_early = batch_ && batch_->SourceEndedEarly;
 }
 
 bool CliHost::GoOnAfterFailure() {

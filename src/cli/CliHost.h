@@ -16,6 +16,8 @@ struct FileReport {
   FileOutcome outcome = FileOutcome::NotWritten;
   std::string detail;  // the output path, or why the file was not written
   bool logo_notice = false;
+  bool ended_early = false;  // the source ended before its last row
+  std::string logo_note;     // why the logo was left empty (a logo file recognised but unreadable)
 };
 
 // Ctrl-C: the first one ends the batch after the current file, a second one the program.

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "cli/ConvertFlags.h"
 #include "cli/ConvertReport.h"
+#include "cli/Printable.h"
+#include "pipeline/LogoCheck.h"
+#include "platform/OpenFile.h"
 #include "pipeline/SettingsRecord.h"
 #include "pixel/Resample.h"
 
@@ -22,7 +26,7 @@ namespace {
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "ravlo-batch convert: %s\nRun 'ravlo-batch convert --help' for the options.\n",
-               message.c_str());
+               Printable(message).c_str());
   return 2;
 }
 
@@ -31,6 +35,19 @@ int UsableProcessors() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The logo dialog's close check, and a logo file that no logo reader would take: a logo the batch could not
+// use stops the run before it starts.
+std::optional<std::string> CheckLogo(const Options& o) {
+  std::string why;
+  const std::string refusal = LogoCloseRefusal(o, &why);
+  if (!refusal.empty()) return why.empty() ? refusal : refusal + " (" + o.LogoFile + ": " + why + ")";
+  if (o.RzCheckBoxLogotip && o.LogoPage == 0 && !HasLogoReader(o.LogoFile))
+    return "the logo file " + o.LogoFile +
+           " has none of the logo's extensions (BMP, JPG, JPEG, GIF, TGA, JNG, PSD, PDD, TIF, TIFF, PCX, PNG, PSP, "
+           "WMF, EMF): the batch would stamp no logo";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -68,6 +85,7 @@ int Convert(const std::vector<std::string>& args) {
   if (!std::filesystem::is_directory(out, ec)) return Usage("the destination " + out + " is not a folder");
   if (request.files.empty()) return Usage("no files to convert");
   if (auto error = CheckOptions(options)) return Usage(*error);
+  if (auto error = CheckLogo(options)) return Usage(*error);
 
   CliHost host(options, request.files, out, request.overwrite, request.keep_going);
   TBatch batch(host);

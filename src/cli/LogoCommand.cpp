@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "cli/ConvertFlags.h"
+#include "cli/Pam.h"
+#include "cli/Printable.h"
 #include "logo/Logo.h"
 #include "pipeline/Batch.h"
 #include "pipeline/SettingsRecord.h"
@@ -29,21 +31,9 @@ bool Digits(const std::string& s) {
 }
 
 int LogoUsage(const std::string& message) {
-  std::fprintf(stderr, "ravlo-batch logo: %s\nRun 'ravlo-batch logo --help' for the options.\n", message.c_str());
+  std::fprintf(stderr, "ravlo-batch logo: %s\nRun 'ravlo-batch logo --help' for the options.\n",
+               Printable(message).c_str());
   return 2;
-}
-
-// The PAM bytes of a 24-bit bitmap.
-std::vector<uint8_t> PamOf(const TBitmap& b) {
-  const std::string header = "P7\nWIDTH " + std::to_string(b.Width()) + "\nHEIGHT " + std::to_string(b.Height()) +
-                             "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
-  std::vector<uint8_t> out(header.begin(), header.end());
-  std::vector<uint8_t> row(static_cast<size_t>(b.Width()) * 3);
-  for (int y = 0; y < b.Height(); ++y) {
-    b.ReadRowBGR(y, row.data());
-    for (size_t x = 0; x < row.size(); x += 3) out.insert(out.end(), {row[x + 2], row[x + 1], row[x]});
-  }
-  return out;
 }
 
 }  // namespace
@@ -98,7 +88,7 @@ int Logo(const std::vector<std::string>& args) {
       return 1;
     }
     if (o.LogoPage == 0 && !LogoFileExists(o.LogoFile)) {
-      std::fprintf(stderr, "no logo file '%s': the batch stamps no picture logo\n", o.LogoFile.c_str());
+      std::fprintf(stderr, "no logo file '%s': the batch stamps no picture logo\n", Printable(o.LogoFile).c_str());
       return 1;
     }
     if (o.LogoPage == 1 && o.RzEditTextLogotipa.empty()) {
@@ -106,18 +96,18 @@ int Logo(const std::vector<std::string>& args) {
       return 1;
     }
     logo = PrepareBatchLogo(o, width, height, o.LogoPage == 1);
-  } catch (const LogoLoadError&) {
-    std::fputs("Невозможно загрузить файл логотипа!\n", stderr);
+  } catch (const LogoLoadError& e) {
+    std::fprintf(stderr, "Невозможно загрузить файл логотипа! (%s)\n", Printable(e.what()).c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s\n", Printable(e.what()).c_str());
     return 1;
   }
   if (!dump.empty()) {
     try {
-      WriteFileSafely(dump, PamOf(logo.bitmap));
+      WriteFileSafely(dump, PamBytes(logo.bitmap));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "cannot write %s: %s\n", dump.c_str(), e.what());
+      std::fprintf(stderr, "cannot write %s: %s\n", Printable(dump).c_str(), Printable(e.what()).c_str());
       return 1;
     }
   }

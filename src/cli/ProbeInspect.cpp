@@ -1,39 +1,18 @@
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Pam.h"
+#include "cli/Printable.h"
 #include "pipeline/Batch.h"
 #include "pipeline/QuietHost.h"
+#include "platform/SafeFile.h"
 #include "readers/Registry.h"
 
 namespace ravlo::cli {
 
 namespace {
-
-// Writes a bitmap as PAM: RGB_ALPHA for 32 bits (byte 3 as alpha), RGB otherwise.
-bool DumpPam(const TBitmap& bmp, const std::string& path) {
-  const bool alpha = bmp.GetPixelFormat() == PixelFormat::pf32bit;
-  const int depth = alpha ? 4 : 3;
-  std::ofstream out(path, std::ios::binary);
-  out << "P7\nWIDTH " << bmp.Width() << "\nHEIGHT " << bmp.Height() << "\nDEPTH " << depth
-      << "\nMAXVAL 255\nTUPLTYPE " << (alpha ? "RGB_ALPHA" : "RGB") << "\nENDHDR\n";
-  std::vector<uint8_t> bgr(static_cast<size_t>(bmp.Width()) * 3), line(static_cast<size_t>(bmp.Width()) * depth);
-  for (int y = 0; y < bmp.Height(); ++y) {
-    bmp.ReadRowBGR(y, bgr.data());
-    const uint8_t* raw = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x) {
-      line[depth * x] = bgr[3 * x + 2];
-      line[depth * x + 1] = bgr[3 * x + 1];
-      line[depth * x + 2] = bgr[3 * x];
-      if (alpha) line[depth * x + 3] = raw[4 * x + 3];
-    }
-    out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(line.size()));
-  }
-  out.close();
-  return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -45,7 +24,7 @@ int Probe(const std::vector<std::string>& args) {
                args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;
   }
-  for (const std::string& f : args) std::printf("%s\t%s\n", ProbeFormat(f).c_str(), f.c_str());
+  for (const std::string& f : args) std::printf("%s\t%s\n", ProbeFormat(f).c_str(), Printable(f).c_str());
   return 0;
 }
 
@@ -84,18 +63,26 @@ int Inspect(const std::vector<std::string>& args) {
   batch.SourceExt = ExtensionOf(file);
   batch.LoadSourceImage();
   if (batch.LoadFailed) {
-    std::fprintf(stderr, "cannot load %s: %s\n", file.c_str(), batch.FailReason.c_str());
+    std::fprintf(stderr, "cannot load %s: %s\n", Printable(file).c_str(), Printable(batch.FailReason).c_str());
     return 1;
   }
   const TBitmap& bmp = *batch.WorkBitmap;
   if (bmp.Empty()) {
-    std::fprintf(stderr, "%s: no reader takes files with the extension '%s'\n", file.c_str(), batch.SourceExt.c_str());
+    std::fprintf(stderr, "%s: no reader takes files with the extension '%s'\n", Printable(file).c_str(),
+                 Printable(batch.SourceExt).c_str());
     return 1;
   }
   std::printf("%dx%d %d\n", bmp.Width(), bmp.Height(), BitsPerPixel(bmp.GetPixelFormat()));
-  if (!dump.empty() && !DumpPam(bmp, dump)) {
-    std::fprintf(stderr, "cannot write %s\n", dump.c_str());
-    return 1;
+  if (batch.SourceEndedEarly)
+    std::fprintf(stderr, "%s: the file ended early; the rows after the last decoded one are the reader's fill\n",
+                 Printable(file).c_str());
+  if (!dump.empty()) {
+    try {
+      WriteFileSafely(dump, PamBytes(bmp));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", Printable(e.what()).c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -36,6 +36,9 @@ struct PreparedLogo {
 PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int image_height,
                               const std::function<int()>* percent);
 
+// True when the file's extension chooses one of the logo's readers above (otherwise the logo is empty).
+bool HasLogoReader(const std::string& file);
+
 // The settings of a text logo as the dialog holds them.
 struct TextLogoSettings {
   std::string text;

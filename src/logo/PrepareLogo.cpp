@@ -31,10 +31,14 @@ bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
   return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
 }
 
+bool GeneralLogoExtension(const std::string& ext) {
+  return OneOf(ext, {".BMP", ".JPG", ".JPEG", ".GIF", ".TGA", ".JNG", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"});
+}
+
 // The logo's own picture, at 24 bits (only the colour channels are kept).
 TBitmap LoadLogoPicture(const std::string& file) {
   const std::string ext = UpperExtension(file);
-  if (OneOf(ext, {".BMP", ".JPG", ".JPEG", ".GIF", ".TGA", ".JNG", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"})) {
+  if (GeneralLogoExtension(ext)) {
     if (ProbeFormat(file).empty()) throw LogoLoadError("no reader recognises " + file);
     try {
       TBitmap bitmap = CopyToBitmap(LoadFirstImage(file));
@@ -62,6 +66,11 @@ TBitmap LoadLogoPicture(const std::string& file) {
 }
 
 }  // namespace
+
+bool HasLogoReader(const std::string& file) {
+  const std::string ext = UpperExtension(file);
+  return GeneralLogoExtension(ext) || OneOf(ext, {".PNG", ".WMF", ".EMF", ".PSP"});
+}
 
 PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int image_height,
                               const std::function<int()>* percent) {

@@ -11,6 +11,7 @@
 #include "pixel/Resample.h"
 #include "pixel/Sharpen.h"
 #include "platform/Limits.h"
+#include "platform/OpenFile.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 #include "readers/JpegRows.h"
@@ -24,14 +25,6 @@ constexpr int kNoFilter = kFilterCount;  // "Без фильтра", the list's 
 
 bool InList(const std::string& ext, std::initializer_list<const char*> list) {
   return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
-}
-
-// Why a file cannot be read at all ("No such file or directory"), or "" when it opens.
-std::string WhyUnreadable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::strerror(errno);
-  std::fclose(f);
-  return "";
 }
 
 std::string UpperAscii(std::string s) {
@@ -127,11 +120,18 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   const std::string ext = UpperAscii(ExtensionOf(path));
   auto fail = [&](const std::string& reason) {
     out.load_failed = true;
-    const std::string unreadable = WhyUnreadable(path);
+    const std::string unreadable = WhyNotARegularFile(path);
     out.reason = unreadable.empty() ? reason : unreadable;
     return std::move(out);
   };
 
+  // A name that is no file at all (a folder, a pipe, a missing file) fails its load with the reason, whatever
+  // its extension: nothing is opened that could wait, and a folder is never taken for an empty image.
+  if (const std::string why = WhyNotARegularFile(path); !why.empty()) {
+    out.load_failed = true;
+    out.reason = why;
+    return out;
+  }
   try {
     if (InList(ext, {".BMP", ".JPG", ".JPEG", ".JFIF", ".JPE", ".JIF", ".GIF", ".TGA", ".DDS", ".MNG", ".JNG",
                      ".JP2", ".J2K", ".J2C", ".JPX", ".JPC", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"})) {
@@ -141,15 +141,18 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
       const FormatEntry* format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
       if (!format) return fail(path + ": no format recognises this file");
       if (format->decode != DecodeJpeg) {
-        bitmap = CopyToBitmap(format->decode(all));
+        const DecodedImage decoded = format->decode(all);
+        out.ended_early = decoded.ended_early;
+        bitmap = CopyToBitmap(decoded);
       } else {
         JpegRows jpeg(all);
         const std::unique_ptr<TStreamResample> stream = resize ? StreamFor(jpeg, *resize) : nullptr;
         out.resized = stream != nullptr;
         bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
+        out.ended_early = jpeg.EndedEarly();
       }
     } else if (ext == ".PNG") {
-      LoadPngSource(path, bitmap);
+      LoadPngSource(path, bitmap, &out.ended_early);
     } else if (ext == ".ICO") {
       bitmap = DecodeIconOnWhite(ReadWholeFile(path));
     } else if (ext == ".PCD") {

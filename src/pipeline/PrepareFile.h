@@ -17,6 +17,7 @@ struct PreparedFile {
   bool load_failed = false;
   bool resized = false;        // the resize step ran here: `bitmap` is its result unless it failed
   bool resize_failed = false;
+  bool ended_early = false;    // the source ended before its last row (loaded from the rows decoded)
   std::string reason;          // why the load or the resize failed, in the reader's or kernel's words
 };
 

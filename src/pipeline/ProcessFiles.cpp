@@ -69,6 +69,7 @@ bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
   LastWrittenFile.clear();
   KeptFile.clear();
   FailReason.clear();
+  SourceEndedEarly = false;
   host_.FileStarted(index);
   host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
   SourceExt = ExtensionOf(file);

@@ -1,15 +1,17 @@
 #include "pipeline/SettingsRecord.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 #include "pipeline/BatchError.h"
 #include "pipeline/OutputFormats.h"
 #include "pixel/Filters.h"
 #include "platform/Cp1251.h"
+#include "platform/OpenFile.h"
 #include "platform/SafeFile.h"
 
 namespace ravlo {
@@ -276,24 +278,36 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
     result.state = SettingsFileState::Missing;
     return result;
   }
-  std::ifstream in(path, std::ios::binary);
-  SettingsRecord r{};
-  if (!in) {
+  // Opened without waiting: a named pipe or device in its place is refused, not waited on.
+  std::string reason;
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) {
     result.state = SettingsFileState::Unreadable;
-    result.detail = "cannot open " + path;
+    result.detail = "cannot open " + path + ": " + reason;
     return result;
   }
-  in.read(reinterpret_cast<char*>(r.data()), static_cast<std::streamsize>(r.size()));
-  const std::streamsize got = in.gcount();
-  if (got < static_cast<std::streamsize>(r.size())) {
-    if (in.bad() || (!in.eof() && in.fail())) {
-      result.state = SettingsFileState::Unreadable;
-      result.detail = "cannot read " + path;
-    } else {
-      result.state = SettingsFileState::TooShort;
-      result.detail = path + " holds " + std::to_string(got) + " bytes, not a whole settings record of " +
-                      std::to_string(kSettingsRecordSize);
+  SettingsRecord r{};
+  size_t got = 0;
+  bool failed = false;
+  while (got < r.size()) {
+    const ssize_t n = ::read(fd, r.data() + got, r.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0;
+      break;
     }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (failed) {
+    result.state = SettingsFileState::Unreadable;
+    result.detail = "cannot read " + path;
+    return result;
+  }
+  if (got < r.size()) {
+    result.state = SettingsFileState::TooShort;
+    result.detail = path + " holds " + std::to_string(got) + " bytes, not a whole settings record of " +
+                    std::to_string(kSettingsRecordSize);
     return result;
   }
   result.options = DecodeSettings(r);

@@ -9,6 +9,7 @@ void TBatch::LoadSourceImage() {
   if (!prepared || prepared->path != SourceFileName)
     prepared = std::make_unique<PreparedFile>(PrepareFile(SourceFileName, nullptr));
   WorkBitmap = std::move(prepared->bitmap);
+  SourceEndedEarly = prepared->ended_early;
   if (!WorkBitmap) WorkBitmap = std::make_unique<TBitmap>();
   if (prepared->load_failed) {
     LoadFailed = true;

@@ -1,6 +1,8 @@
 #include "platform/SafeFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -17,6 +19,37 @@ std::string FolderOf(const std::string& path) {
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+// The temporary files being written, each in a slot that a signal handler may read at any moment: a slot's
+// path is complete before its state says so, and it is not reused before the state is cleared.
+struct PendingSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 a temporary file of that path exists
+  char path[PATH_MAX];
+};
+constexpr int kPendingSlots = 64;  // more than the writers that ever run at once
+PendingSlot g_pending[kPendingSlots];
+
+// Notes a temporary file; -1 when every slot is taken or the path is too long (the file is then only left
+// behind by an abrupt end, as before this list existed).
+int NotePending(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    int expected = 0;
+    if (!g_pending[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(g_pending[i].path, path.c_str(), path.size() + 1);
+    g_pending[i].state.store(2, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+// The temporary file of the slot is gone (renamed or removed).
+struct PendingNote {
+  int slot;
+  ~PendingNote() {
+    if (slot >= 0) g_pending[slot].state.store(0, std::memory_order_release);
+  }
+};
 
 [[noreturn]] void Fail(const std::string& path, int err) { throw FileWriteError(path, err); }
 
@@ -46,6 +79,7 @@ void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
   std::string temp;
   const int fd = CreateTemporary(folder, temp);
   if (fd < 0) Fail(path, errno);
+  const PendingNote pending{NotePending(temp)};
 
   int err = 0;
   size_t done = 0;
@@ -68,6 +102,11 @@ void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
     (void)::fsync(dir);
     ::close(dir);
   }
+}
+
+void RemovePendingTemporaryFiles() noexcept {
+  for (PendingSlot& slot : g_pending)
+    if (slot.state.load(std::memory_order_acquire) == 2) ::unlink(slot.path);
 }
 
 }  // namespace ravlo

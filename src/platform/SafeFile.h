@@ -21,4 +21,9 @@ class FileWriteError : public std::runtime_error {
 // Writes bytes to path as described above. Throws FileWriteError.
 void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes);
 
+// Removes the temporary files of the writes in progress, for a process that must end at once (a second
+// Ctrl-C, a termination signal). Safe to call from a signal handler; the writes it interrupts never
+// complete.
+void RemovePendingTemporaryFiles() noexcept;
+
 }  // namespace ravlo

@@ -20,6 +20,8 @@ struct DecodedImage {
   Layout layout = Layout::R8G8B8;
   std::vector<uint8_t> pixels;          // rows top to bottom, width x BytesPerPixel bytes each, no padding
   std::vector<PaletteEntryA> palette;   // Index8 only: 256 entries (unused ones black and opaque)
+  // The file ended before its last row: the rows after the decoded ones hold the decoder's fill.
+  bool ended_early = false;
 
   // Allocates the pixels after the shared size check (throws ImageError for absurd sizes).
   void Allocate(int w, int h, Layout l);

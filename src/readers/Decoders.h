@@ -33,7 +33,7 @@ DecodedImage DecodePngWithAlpha(Bytes data);
 // The PNG source as the loading step and the image logo take it: the file's colour with one alpha byte per
 // pixel (255 where the file has none), each colour channel multiplied by alpha / 255 (over black); target
 // becomes 32 bits, byte 3 = alpha. Throws ImageError (or the file error) and leaves target as it was.
-void LoadPngSource(const std::string& path, TBitmap& target);
+void LoadPngSource(const std::string& path, TBitmap& target, bool* ended_early = nullptr);
 // The PNG logo: the file read into a 32-bit bitmap (fourth byte: the pixel's alpha, 255 where the file
 // has none; an indexed file's palette entries get their tRNS alphas). Each colour channel C becomes
 // round((1 - a) * T + a * C), a = alpha / 255, T the file's transparent colour: for an indexed file the

@@ -119,7 +119,10 @@ DecodedImage DecodeGif(Bytes data) {
     for (int y = start; y < frame.Height; y += step) {
       uint8_t* row = out.Row(frame.Top + y) + frame.Left;
       if (DGifGetLine(gif.get(), row, frame.Width) == GIF_ERROR) {
-        if (gif->Error == D_GIF_ERR_READ_FAILED && input.pos >= data.size() && rows_done > 0) return out;
+        if (gif->Error == D_GIF_ERR_READ_FAILED && input.pos >= data.size() && rows_done > 0) {
+          out.ended_early = true;
+          return out;
+        }
         Fail(gif->Error);
       }
       ++rows_done;

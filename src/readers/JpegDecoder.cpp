@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct JpegSession {
   char message[JMSG_LENGTH_MAX] = "";
   bool created = false;
   bool cmyk = false;
+  bool ended_early = false;  // the data ran out and the library went on with an end marker of its own
 
   ~JpegSession() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -53,7 +55,11 @@ JpegSession& SessionOf(j_common_ptr cinfo) { return *static_cast<JpegSession*>(c
   std::longjmp(s.jump, 1);
 }
 
-void EmitMessage(j_common_ptr, int) {}
+// Warnings are dropped, but for the one that says the data ran out: the rest of the picture is then the
+// library's fill, which the user is told about.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) SessionOf(cinfo).ended_early = true;
+}
 void OutputMessage(j_common_ptr) {}
 
 void Progress(j_common_ptr cinfo) {
@@ -143,6 +149,7 @@ JpegRows::~JpegRows() = default;
 int JpegRows::Width() const { return static_cast<int>(s_->cinfo.output_width); }
 int JpegRows::Height() const { return static_cast<int>(s_->cinfo.output_height); }
 bool JpegRows::Grey() const { return s_->cinfo.out_color_space == JCS_GRAYSCALE; }
+bool JpegRows::EndedEarly() const { return s_->ended_early; }
 
 int JpegRows::Read(uint8_t* const* rows, int count) {
   if (!started_) {
@@ -151,6 +158,7 @@ int JpegRows::Read(uint8_t* const* rows, int count) {
   }
   int done = 0;
   if (!ReadRows(*s_, rows, count, cmyk_row_.data(), &done)) throw ImageError(std::string("JPEG: ") + s_->message);
+  if (done < count && s_->cinfo.output_scanline < s_->cinfo.output_height) s_->ended_early = true;
   return done;
 }
 
@@ -163,6 +171,7 @@ DecodedImage DecodeJpeg(Bytes data) {
     uint8_t* row = out.Row(y);
     if (jpeg.Read(&row, 1) != 1) break;
   }
+  out.ended_early = jpeg.EndedEarly();
   return out;
 }
 

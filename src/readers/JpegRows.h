@@ -23,6 +23,8 @@ class JpegRows {
   int Width() const;
   int Height() const;
   bool Grey() const;
+  // The data ended before the last row (seen once the rows have been read): the rest is the library's fill.
+  bool EndedEarly() const;
 
   // Decodes the next rows into rows[0..count) (Width() x 3 bytes each, or Width() for a grey file).
   // Returns how many came: fewer only where the data ends in a way the library cannot fill. Throws

@@ -183,8 +183,9 @@ DecodedImage ReadPng(Bytes data, bool key_to_alpha) {
 
   std::vector<png_bytep> rows(out.height);
   for (int y = 0; y < out.height; ++y) rows[y] = out.Row(y);
-  if (!ReadRows(*s, rows.data()) && !(s->ended_early && s->rows_done > 0))
-    throw ImageError(std::string("PNG: ") + s->message);
+  const bool whole = ReadRows(*s, rows.data());
+  if (!whole && !(s->ended_early && s->rows_done > 0)) throw ImageError(std::string("PNG: ") + s->message);
+  out.ended_early = !whole;
   return out;
 }
 

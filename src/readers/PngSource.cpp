@@ -8,9 +8,10 @@
 
 namespace ravlo {
 
-void LoadPngSource(const std::string& path, TBitmap& target) {
+void LoadPngSource(const std::string& path, TBitmap& target, bool* ended_early) {
   const PixelMemory data = ReadWholeFile(path);
   DecodedImage png = DecodePngWithAlpha(data);
+  if (ended_early) *ended_early = png.ended_early;
   if (png.layout != Layout::A8R8G8B8) throw ImageError("PNG reader gave no alpha channel");
   TBitmap t(png.width, png.height, PixelFormat::pf32bit, TBitmap::Uninitialised{});
   for (int y = 0; y < png.height; ++y) {

@@ -9,6 +9,7 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "platform/OpenFile.h"
 #include "readers/ByteCursor.h"
 #include "readers/Decoders.h"
 
@@ -113,33 +114,6 @@ class FileHandle {
  private:
   int fd_;
 };
-
-// Opens a regular file for reading, or gives -1 and the reason. A named pipe, device or socket is refused
-// before anything could wait on it: opening a pipe waits for a writer, and reading one (or a terminal)
-// waits for data that may never come. The type is checked by name first, so that no device is opened at
-// all, and again on the open file, in case the name was replaced in between.
-int OpenRegularFile(const std::string& path, std::string& reason) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    reason = std::strerror(errno);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-    return -1;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    reason = "it is not a regular file";
-    return -1;
-  }
-  return fd;
-}
 
 // Reads up to `size` bytes; fewer only at the end of the file. -1 on a read error.
 ssize_t ReadFully(int fd, uint8_t* buf, size_t size) {

@@ -83,7 +83,8 @@ TEST(LogoCommand, FailuresAndBadValues) {
   test::WriteFile(f.dir / "text.gif", {'t', 'e', 'x', 't'});
   const test::CommandResult unreadable = Batch("logo --logo " + Quote((f.dir / "text.gif").string()) + " --for 9x9", true);
   EXPECT_EQ(unreadable.exit_code, 1);
-  EXPECT_EQ(unreadable.out, "Невозможно загрузить файл логотипа!\n");
+  EXPECT_EQ(unreadable.out,
+            "Невозможно загрузить файл логотипа! (no reader recognises " + (f.dir / "text.gif").string() + ")\n");
   const test::CommandResult dot = Batch("logo --logo " + f.Logo(4, 4) + " --set RzRadioButtonSizeLogotip=1 --set RzEditSizeLogotip=5. --for 9x9", true);
   EXPECT_EQ(dot.exit_code, 1);
   EXPECT_NE(dot.out.find("RzEditSizeLogotip"), std::string::npos) << dot.out;

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <mutex>
 
 #include "platform/Error.h"
@@ -32,7 +34,21 @@ void EnsureGuiApplication() {
     static char arg0[] = "ravlo", arg1[] = "-platform", arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     static QGuiApplication* app = nullptr;
+    // Qt looks into the session's runtime folder as it starts; without one (cron, services, containers) it
+    // warns and makes /tmp/runtime-<user>. A private folder serves for the start and goes right after it.
+    std::string runtime;
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+      char dir[] = "/tmp/ravlo-runtime-XXXXXX";
+      if (::mkdtemp(dir)) {
+        runtime = dir;
+        ::setenv("XDG_RUNTIME_DIR", dir, 1);
+      }
+    }
     app = new QGuiApplication(argc, argv);
+    if (!runtime.empty()) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+      ::rmdir(runtime.c_str());
+    }
     std::atexit([] { delete app; });
   });
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
