@@ -76,6 +76,7 @@ void CliHost::ProcessMessages() {
 
 void CliHost::FileStarted(size_t index) {
   current_ = index;
+  started_ = std::chrono::steady_clock::now();
   messages_.clear();
   logo_notice_ = false;
 }
@@ -89,6 +90,49 @@ void CliHost::FileDone(size_t index, FileOutcome outcome, const std::string& det
   r.detail = detail.empty() && !messages_.empty() ? messages_.back() : detail;
   r.logo_notice = logo_notice_;
   r.ended_early = batch_ && batch_->SourceEndedEarly;
+  if (report_ && batch_) report_->Add(LineOf(index, r));
+}
+
+ReportLine CliHost::LineOf(size_t index, const FileReport& r) const {
+  ReportLine line;
+  line.source = files_[index];
+  line.in_width = batch_->SourceWidth;
+  line.in_height = batch_->SourceHeight;
+  line.in_bytes = FileBytes(line.source);
+  line.milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
+  switch (r.outcome) {
+    case FileOutcome::Written:
+      line.output = r.detail;
+      line.status = batch_->PlannedFile.empty() || batch_->PlannedFile == r.detail ? "written" : "renamed";
+      if (batch_->WorkBitmap) {
+        line.out_width = batch_->WorkBitmap->Width();
+        line.out_height = batch_->WorkBitmap->Height();
+      }
+      line.out_bytes = FileBytes(r.detail);
+      if (r.logo_notice) line.reason = "logo larger than the image: written without logo";
+      if (r.ended_early) line.reason += std::string(line.reason.empty() ? "" : "; ") + "the source ended early";
+      break;
+    case FileOutcome::Kept:
+      line.output = r.detail;
+      line.status = "skipped";
+      line.reason = "the output exists and was kept";
+      break;
+    default:
+      line.status = "failed";
+      line.reason = r.detail.empty() ? "not written" : r.detail;
+      break;
+  }
+  return line;
+}
+
+ReportLine NotReachedLine(const std::string& file, const std::string& why) {
+  ReportLine line;
+  line.source = file;
+  line.status = "skipped";
+  line.reason = why.empty() ? "the batch ended" : "the batch ended: " + why;
+  line.in_bytes = FileBytes(file);
+  return line;
 }
 
 bool CliHost::GoOnAfterFailure() {

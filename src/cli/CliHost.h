@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
+#include "cli/JsonReport.h"
 #include "pipeline/Batch.h"
 
 namespace ravlo::cli {
 
-enum class Overwrite { No, Yes, Ask };
+enum class Overwrite { No, Yes, Ask, Rename };
 
 // What became of one chosen file.
 struct FileReport {
@@ -30,6 +33,8 @@ class CliHost : public BatchHost {
 
   // The batch that Ctrl-C stops.
   void Attach(TBatch* batch) { batch_ = batch; }
+  // The machine-readable report that each file's line is added to as it ends (none by default).
+  void SetReport(JsonReport* report) { report_ = report; }
   const std::vector<FileReport>& Reports() const { return reports_; }
   // True when the batch ended because a file's failure escaped and the batch was not to go on.
   bool EndedAtAFailedFile() const { return ended_at_failure_; }
@@ -53,6 +58,8 @@ class CliHost : public BatchHost {
   bool GoOnAfterFailure() override;
 
  private:
+  ReportLine LineOf(size_t index, const FileReport& r) const;
+
   Options options_;
   std::vector<std::string> files_;
   std::string dest_;
@@ -65,6 +72,11 @@ class CliHost : public BatchHost {
   std::vector<std::string> messages_;  // shown during the current file
   bool logo_notice_ = false;
   bool ended_at_failure_ = false;
+  JsonReport* report_ = nullptr;
+  std::chrono::steady_clock::time_point started_;
 };
+
+// The report's line of a file that the batch did not reach.
+ReportLine NotReachedLine(const std::string& file, const std::string& why);
 
 }  // namespace ravlo::cli

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -78,18 +79,45 @@ int Convert(const std::vector<std::string>& args) {
   options.RzCheckBoxWarning = request.overwrite == Overwrite::Yes;
   options.RzCheckBoxWarningLog = false;
 
+  if (request.files_from) {
+    if (*request.files_from == "-" && request.overwrite == Overwrite::Ask)
+      return Usage("--files-from - and --overwrite ask both read standard input");
+    if (auto error = ReadFileList(*request.files_from, request.null_separated, request.files)) return Usage(*error);
+  } else if (request.null_separated) {
+    return Usage("--null goes with --files-from");
+  }
+  // A shard keeps the places of its files in the whole list, for their numbers.
+  std::vector<size_t> places;
+  if (request.shards > 0) {
+    places = ShardPlaces(request.files.size(), request.shard, request.shards);
+    std::vector<std::string> mine;
+    for (size_t p : places) mine.push_back(request.files[p]);
+    request.files = std::move(mine);
+  }
+
   std::string out = request.out;
   if (out.empty()) return Usage("--out DIR is required");
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   std::error_code ec;
   if (!std::filesystem::is_directory(out, ec)) return Usage("the destination " + out + " is not a folder");
-  if (request.files.empty()) return Usage("no files to convert");
+  if (request.files.empty() && request.shards == 0) return Usage("no files to convert");
   if (auto error = CheckOptions(options)) return Usage(*error);
   if (auto error = CheckLogo(options)) return Usage(*error);
+
+  std::unique_ptr<JsonReport> report;
+  if (!request.report.empty()) {
+    try {
+      report = std::make_unique<JsonReport>(request.report);
+    } catch (const std::exception& e) {
+      return Usage(e.what());
+    }
+  }
 
   CliHost host(options, request.files, out, request.overwrite, request.keep_going);
   TBatch batch(host);
   host.Attach(&batch);
+  host.SetReport(report.get());
+  if (request.shards > 0) batch.SetListPositions(places);
   const int jobs = request.jobs > 0 ? request.jobs : UsableProcessors();
   if (jobs > 1) {
     // Files are loaded and resized ahead on `jobs` workers, one thread each; the driver names, asks and
@@ -108,6 +136,10 @@ int Convert(const std::vector<std::string>& args) {
   }
   CatchInterrupts(false);
   host.ClearProgress();
+  if (report)
+    for (size_t i = 0; i < request.files.size(); ++i)
+      if (!host.Reports()[i].done)
+        report->Add(NotReachedLine(request.files[i], Interrupted() ? "interrupted" : ended_because));
   return PrintReport(request.files, host.Reports(), request.overwrite, ended_because);
 }
 

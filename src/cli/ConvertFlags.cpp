@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <map>
 #include <type_traits>
 
@@ -12,6 +14,7 @@
 #include "pipeline/OutputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "pixel/Filters.h"
+#include "platform/OpenFile.h"
 
 namespace ravlo::cli {
 
@@ -125,7 +128,18 @@ Options:
 
 constexpr const char* kHelpTail = R"(  --overwrite MODE    what to do with an existing output file: no (keep it and report the file as skipped;
                       the default), yes (replace it), ask (a question on standard input: y, n, or a for yes
-                      to this and every later file)
+                      to this and every later file), rename (write "name (2).ext", "name (3).ext", ...: the
+                      first free name, taken atomically)
+  --no-enlarge        a picture already inside the requested size keeps its size (still sharpened,
+                      stamped and converted)
+  --files-from FILE   convert the files listed in FILE too, one a line ('-': standard input), after
+                      those named on the command line
+  --null              the list's names end with a zero byte instead of a new line (find -print0)
+  --shard K/N         convert only the K-th of N shards of the whole list: its files at places K, K+N,
+                      K+2N, ... Each gets the name and number it gets in a run of the whole list, so N
+                      runs (on N machines) together write what one would
+  --report FILE       add one JSON line per file to FILE as each file ends (source, output, status,
+                      reason, sizes in pixels and bytes, milliseconds)
   --stop-on-failure   end the batch at the first file that fails (by default the batch goes on)
   --jobs N            files worked on at once (default: the processors this program may use; 1: one
                       after another); the results, names, report and questions are the same for any N
@@ -200,6 +214,14 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       r.keep_going = false;
       continue;
     }
+    if (a == "--null") {
+      r.null_separated = true;
+      continue;
+    }
+    if (a == "--no-enlarge") {
+      r.changes.emplace_back("--set", "RzCheckBoxNoEnlarge=1");
+      continue;
+    }
     std::string value;
     const size_t eq = a.find('=');
     const bool has_value = eq != std::string::npos && a.rfind("--", 0) == 0;
@@ -207,8 +229,8 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       value = a.substr(eq + 1);
       a = a.substr(0, eq);
     }
-    const bool valued =
-        a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || a == "--jobs" || FindFriendly(a);
+    const bool valued = a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || a == "--jobs" ||
+                        a == "--files-from" || a == "--shard" || a == "--report" || FindFriendly(a);
     if (!valued) return "unknown option '" + a + "'";
     if (!has_value) {
       if (i + 1 >= args.size()) return a + " needs a value";
@@ -226,12 +248,70 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       if (value == "no") r.overwrite = Overwrite::No;
       else if (value == "yes") r.overwrite = Overwrite::Yes;
       else if (value == "ask") r.overwrite = Overwrite::Ask;
-      else return std::string("--overwrite takes ask, yes or no");
+      else if (value == "rename") r.overwrite = Overwrite::Rename;
+      else return std::string("--overwrite takes ask, yes, no or rename");
+      r.changes.emplace_back("--set", value == "rename" ? "RzComboBoxExisting=3" : "RzComboBoxExisting=0");
+    } else if (a == "--files-from") {
+      r.files_from = value;
+    } else if (a == "--report") {
+      if (value.empty()) return std::string("--report needs a file name");
+      r.report = value;
+    } else if (a == "--shard") {
+      const size_t slash = value.find('/');
+      char* end = nullptr;
+      const long k = slash == std::string::npos ? 0 : std::strtol(value.c_str(), &end, 10);
+      const bool k_ok = slash != std::string::npos && end == value.c_str() + slash && slash > 0;
+      const long n = k_ok ? std::strtol(value.c_str() + slash + 1, &end, 10) : 0;
+      if (!k_ok || *end || slash + 1 == value.size() || n < 1 || n > 1000000 || k < 1 || k > n)
+        return "--shard takes K/N with 1 <= K <= N, not '" + value + "'";
+      r.shard = static_cast<int>(k);
+      r.shards = static_cast<int>(n);
     } else {
       r.changes.emplace_back(a, value);
     }
   }
   return r;
+}
+
+std::optional<std::string> ReadFileList(const std::string& from, bool null_separated, std::vector<std::string>& files) {
+  std::string bytes;
+  if (from == "-") {
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) bytes.append(buf, n);
+    if (std::ferror(stdin)) return std::string("cannot read the list of files from standard input");
+  } else {
+    // Opened without waiting on a pipe that nobody writes to.
+    std::string reason;
+    const int fd = OpenRegularFile(from, reason);
+    if (fd < 0) return "cannot read the list of files " + from + ": " + reason;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ::close(fd);
+        return "cannot read the list of files " + from + ": " + std::strerror(errno);
+      }
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+  }
+  const char end = null_separated ? '\0' : '\n';
+  for (size_t at = 0; at < bytes.size();) {
+    size_t stop = bytes.find(end, at);
+    if (stop == std::string::npos) stop = bytes.size();
+    std::string name = bytes.substr(at, stop - at);
+    if (!null_separated && !name.empty() && name.back() == '\r') name.pop_back();
+    if (!name.empty()) files.push_back(std::move(name));
+    at = stop + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<size_t> ShardPlaces(size_t count, int k, int n) {
+  std::vector<size_t> places;
+  for (size_t i = static_cast<size_t>(k - 1); i < count; i += static_cast<size_t>(n)) places.push_back(i);
+  return places;
 }
 
 std::optional<std::string> ApplyChange(Options& o, const std::string& flag, const std::string& value) {

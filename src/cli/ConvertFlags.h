@@ -21,7 +21,19 @@ struct ConvertRequest {
   Overwrite overwrite = Overwrite::No;
   bool keep_going = true;
   int jobs = 0;  // 0: as many as the processors this program may use
+  std::optional<std::string> files_from;  // a list of files, one a line ("-": standard input)
+  bool null_separated = false;            // the list's names end with a zero byte instead
+  int shard = 0, shards = 0;              // --shard K/N: the files at places K-1, K-1+N, ... of the list
+  std::string report;                     // --report FILE.jsonl
 };
+
+// The list of a --files-from file (or standard input for "-"): one name a line (a carriage return before the
+// new line is dropped) or, with `null_separated`, each ended by a zero byte; empty names are skipped. Nothing
+// and an error text when it cannot be read.
+std::optional<std::string> ReadFileList(const std::string& from, bool null_separated, std::vector<std::string>& files);
+
+// The places of the K-th of N shards in a list of `count` files: every N-th from K-1 on.
+std::vector<size_t> ShardPlaces(size_t count, int k, int n);
 
 // The request of the arguments, or the text of a usage error.
 std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std::string>& args);

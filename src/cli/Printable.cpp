@@ -13,7 +13,8 @@ void Hex(std::string& out, const char* prefix, unsigned value) {
   out += buf;
 }
 
-// The length of a well-formed UTF-8 sequence starting at s[i] (2 to 4), or 0.
+}  // namespace
+
 size_t Utf8Length(const std::string& s, size_t i, uint32_t& code) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(s[i + k]); };
   const uint8_t lead = b(0);
@@ -33,8 +34,6 @@ size_t Utf8Length(const std::string& s, size_t i, uint32_t& code) {
     return 0;
   return n;
 }
-
-}  // namespace
 
 std::string Printable(const std::string& text) {
   std::string out;

@@ -1,5 +1,7 @@
 // Names and texts as ravlo-batch prints them: one line each, whatever bytes the name holds.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace ravlo::cli {
@@ -9,5 +11,9 @@ namespace ravlo::cli {
 // control characters (C0, DEL and the C1 range U+0080..U+009F) as \xHH or \u00HH, and bytes that are not
 // UTF-8 as \xHH. Everything else (letters of any script included) stays as it is.
 std::string Printable(const std::string& text);
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at text[i], its code point in `code`;
+// 0 for anything else (a single byte, overlong forms, surrogates, a cut sequence).
+size_t Utf8Length(const std::string& text, size_t i, uint32_t& code);
 
 }  // namespace ravlo::cli

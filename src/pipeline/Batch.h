@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "encoders/Writers.h"
 #include "pipeline/BatchError.h"
@@ -50,6 +51,11 @@ class TBatch {
     resize_ahead_ = resize_ahead;
   }
 
+  // The place of each chosen file in a longer list that it was taken from (a shard of it): the running number
+  // of the numbering name rules then advances over the files left out, so that every file is numbered as in
+  // a run of the whole list. Empty (the default): the chosen files are the whole list.
+  void SetListPositions(std::vector<size_t> positions) { list_positions_ = std::move(positions); }
+
   // Set by the Stop button (through the host) while ProcessMessages runs.
   void RequestStop() { StopRequested = true; }
 
@@ -67,6 +73,9 @@ class TBatch {
   // The current file's source ended before its last row: it was loaded from the rows that were decoded
   // (the rest is the reader's fill). Cleared for every file; hosts read it when the file is done.
   bool SourceEndedEarly = false;
+  // The size of the current file's image as loaded, before the resize (0 x 0 when nothing was loaded).
+  int SourceWidth = 0;
+  int SourceHeight = 0;
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<TBitmap> PreviewSource;
   // What the loading step (and the resize step, when it ran with it) made of the current file.
@@ -81,6 +90,9 @@ class TBatch {
   // existing-file rule kept instead ("" when none).
   std::string LastWrittenFile;
   std::string KeptFile;
+  // The name the name rule gave the file written ("" when none): LastWrittenFile differs from it when a
+  // clash was renamed.
+  std::string PlannedFile;
 
   BatchHost& Host() { return host_; }
 
@@ -100,6 +112,7 @@ class TBatch {
   int prefetch_workers_ = 0;
   bool resize_ahead_ = false;
   std::unique_ptr<TPrefetch> prefetch_;
+  std::vector<size_t> list_positions_;
 };
 
 // The logo the batch prepares for an image of width x height from the logo dialog's values: the text logo or

@@ -22,6 +22,8 @@ struct Options {
   std::string RzEditMm = "100";
   std::string RzEditWith = "200";
   std::string RzEditHight = "200";
+  // "Не увеличивать": a picture already inside the requested size keeps its size (it is still sharpened).
+  bool RzCheckBoxNoEnlarge = false;
 
   // Output name dialog (FormName).
   bool RzNoChName = false;
@@ -36,6 +38,8 @@ struct Options {
   std::string RzEditCherez;
   std::string RzEditAddWord;
   std::string RzEditAddWordAndCifru;
+  // "При совпадении имён": what an existing output file gets (ExistingFileRule).
+  int RzComboBoxExisting = 0;
 
   // Output format dialog (FormFormat).
   int FormatPage = 0;          // active page of FormFormat.RzPageControl1 (OutputFormats.h); -1 none
@@ -99,6 +103,9 @@ struct Options {
 
   friend bool operator==(const Options&, const Options&) = default;
 };
+
+// The items of "При совпадении имён".
+enum ExistingFileRule { kExistingAsk = 0, kExistingReplace = 1, kExistingKeep = 2, kExistingRename = 3 };
 
 // The strict integer conversion of the dialogs' number texts: an optional sign, then decimal digits only,
 // within 32 bits. Throws ConversionError otherwise (empty, blanks, "2.5", ".").

@@ -45,9 +45,12 @@ std::string OutputPath(const std::string& folder, const std::string& name) {
 }
 
 bool MayWriteOutput(BatchHost& host, const std::string& path) {
+  const int rule = host.GetOptions().RzComboBoxExisting;
+  if (rule == kExistingReplace || rule == kExistingRename) return true;
   std::error_code ec;
   // Any entry counts as existing, also a link that points nowhere.
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+  if (rule == kExistingKeep) return false;
   if (host.GetOptions().RzCheckBoxWarning) return true;
   return host.AskReplace(path);
 }

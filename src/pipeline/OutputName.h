@@ -26,8 +26,9 @@ std::string OutputFileName(const Options& o, const std::string& source_file, int
 // BatchError, as is an empty folder: the file is then not written anywhere.
 std::string OutputPath(const std::string& folder, const std::string& name);
 
-// The existing-file rule: true when the file at path may be written. No file there: true. Otherwise the
-// overwrite dialog's box "Больше не спрашивать до конца процесса" is read first (ticked: true without a
+// The existing-file rule: true when the file at path may be written. "При совпадении имён" set to replace or
+// rename: true (a renamed file never replaces one). No file there: true. Set to keep: false. Otherwise (ask)
+// the overwrite dialog's box "Больше не спрашивать до конца процесса" is read first (ticked: true without a
 // question), then the question is asked and its answer returned.
 bool MayWriteOutput(BatchHost& host, const std::string& path);
 

@@ -52,7 +52,7 @@ std::unique_ptr<TStreamResample> StreamFor(const JpegRows& jpeg, const Options& 
     // The size limits hold as if the image were loaded whole: a file beyond them fails its load.
     CheckImageSize(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? 1 : 3);
     const TargetSize size = ComputeTargetSize(o, jpeg.Width(), jpeg.Height());
-    if (size.width <= 0 || size.height <= 0) return nullptr;
+    if (size.width <= 0 || size.height <= 0 || KeepsItsSize(o, jpeg.Width(), jpeg.Height(), size)) return nullptr;
     return std::make_unique<TStreamResample>(jpeg.Width(), jpeg.Height(), size.width, size.height,
                                              o.RzComboBoxFilter);
   } catch (const std::exception&) {
@@ -92,7 +92,9 @@ void ResizeBitmap(TBitmap& bitmap, const Options& o) {
   if (bitmap.Width() == 0 && bitmap.Height() == 0) throw BatchError("no image to resize");
   const TargetSize size = ComputeTargetSize(o, bitmap.Width(), bitmap.Height());
   // The list's designed state (no item chosen) shows "Без фильтра" and resizes as it.
-  if (!IsKernel(o.RzComboBoxFilter)) {
+  if (KeepsItsSize(o, bitmap.Width(), bitmap.Height(), size)) {
+    // Not stretched at all: a stretch to the same size would still blur with the softer filters.
+  } else if (!IsKernel(o.RzComboBoxFilter)) {
     bitmap = StretchNearest(bitmap, size.width, size.height);
   } else {
     StretchResample(size.width, size.height, o.RzComboBoxFilter, 0, bitmap);
@@ -146,6 +148,8 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
         bitmap = CopyToBitmap(decoded);
       } else {
         JpegRows jpeg(all);
+        out.source_width = jpeg.Width();
+        out.source_height = jpeg.Height();
         const std::unique_ptr<TStreamResample> stream = resize ? StreamFor(jpeg, *resize) : nullptr;
         out.resized = stream != nullptr;
         bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
@@ -165,6 +169,10 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
     return fail(e.what());
   }
 
+  if (!out.resized) {
+    out.source_width = bitmap.Width();
+    out.source_height = bitmap.Height();
+  }
   if (resize) {
     // The resize step, or what is left of it after a streamed decode.
     const std::optional<std::string> failure = ResizeStep(bitmap, *resize, out.resized);

@@ -18,6 +18,7 @@ struct PreparedFile {
   bool resized = false;        // the resize step ran here: `bitmap` is its result unless it failed
   bool resize_failed = false;
   bool ended_early = false;    // the source ended before its last row (loaded from the rows decoded)
+  int source_width = 0, source_height = 0;  // the image as loaded, before any resize
   std::string reason;          // why the load or the resize failed, in the reader's or kernel's words
 };
 

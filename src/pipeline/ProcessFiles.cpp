@@ -48,10 +48,13 @@ void TBatch::ProcessFiles() {
     prefetch_ = std::make_unique<TPrefetch>(host_.ChosenFiles(), prefetch_workers_,
                                             resize_ahead_ && !o.RzNoChSize ? std::optional<Options>(o) : std::nullopt);
   }
+  size_t position = 0;  // the place in the whole list that SeqNumber belongs to
   for (size_t i = 0; i < host_.ChosenFiles().size(); ++i) {
     if (StopRequested) return;
     const std::vector<std::string> files = host_.ChosenFiles();
     if (i >= files.size()) return;
+    if (i < list_positions_.size())
+      for (; position < list_positions_[i]; ++position) SeqNumber = NextSeqNumber(host_.GetOptions(), SeqNumber);
     try {
       if (!ProcessFile(i, files[i], k, static_cast<int>(files.size()))) return;
     } catch (const std::exception& e) {
@@ -61,6 +64,7 @@ void TBatch::ProcessFiles() {
     }
     ++k;
     SeqNumber = NextSeqNumber(host_.GetOptions(), SeqNumber);
+    ++position;
   }
 }
 
@@ -68,8 +72,10 @@ bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
   FileStepGuard guard{*this};
   LastWrittenFile.clear();
   KeptFile.clear();
+  PlannedFile.clear();
   FailReason.clear();
   SourceEndedEarly = false;
+  SourceWidth = SourceHeight = 0;
   host_.FileStarted(index);
   host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
   SourceExt = ExtensionOf(file);

@@ -43,11 +43,17 @@ void TBatch::SaveResult() {
       throw BatchError("cannot write " + path + ": " + e.what(), BatchFailure::EncodeFailed, path);
     }
     try {
-      WriteFileSafely(path, bytes);
+      // Renaming on a clash takes the first free name at the moment of writing.
+      if (host_.GetOptions().RzComboBoxExisting == kExistingRename) {
+        LastWrittenFile = WriteNewFileSafely(path, bytes);
+      } else {
+        WriteFileSafely(path, bytes);
+        LastWrittenFile = path;
+      }
     } catch (const FileWriteError& e) {
       throw BatchError(e.what(), BatchFailure::WriteFailed, e.Path, e.Errno);
     }
-    LastWrittenFile = path;
+    PlannedFile = path;
   };
 
   // The formats are tested in this order, the page read afresh for each test; only the active page's

@@ -119,6 +119,8 @@ const ControlBinding kTable[] = {
     Int("FormLogotip", "RzTrackBarLogY", K::Slider, &O::RzTrackBarLogY, -1, 0, INT_MAX),
     Check("FormWarning", "RzCheckBoxWarning", &O::RzCheckBoxWarning, -1),
     Check("FormWarningLog", "RzCheckBoxWarningLog", &O::RzCheckBoxWarningLog, -1),
+    Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, -1),
+    Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, -1, kExistingAsk, kExistingRename),
 };
 
 void Put32(SettingsRecord& r, int at, uint32_t v) {

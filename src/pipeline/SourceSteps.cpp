@@ -10,6 +10,8 @@ void TBatch::LoadSourceImage() {
     prepared = std::make_unique<PreparedFile>(PrepareFile(SourceFileName, nullptr));
   WorkBitmap = std::move(prepared->bitmap);
   SourceEndedEarly = prepared->ended_early;
+  SourceWidth = prepared->source_width;
+  SourceHeight = prepared->source_height;
   if (!WorkBitmap) WorkBitmap = std::make_unique<TBitmap>();
   if (prepared->load_failed) {
     LoadFailed = true;

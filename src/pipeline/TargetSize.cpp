@@ -38,4 +38,8 @@ TargetSize ComputeTargetSize(const Options& o, int width, int height) {
   return {RoundToInt(static_cast<long double>(width) * f), RoundToInt(static_cast<long double>(height) * f)};
 }
 
+bool KeepsItsSize(const Options& o, int width, int height, const TargetSize& target) {
+  return o.RzCheckBoxNoEnlarge && width <= target.width && height <= target.height;
+}
+
 }  // namespace ravlo

@@ -17,4 +17,7 @@ constexpr long double kPixelsPerCentimetre = 28.4L;
 // not a strict integer and BatchError when no size rule is checked or the size does not fit an int.
 TargetSize ComputeTargetSize(const Options& options, int width, int height);
 
+// "Не увеличивать" is ticked and the image already fits inside the target: it keeps its size.
+bool KeepsItsSize(const Options& options, int width, int height, const TargetSize& target);
+
 }  // namespace ravlo

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -74,7 +75,12 @@ int CreateTemporary(const std::string& folder, std::string& temp_path) {
 FileWriteError::FileWriteError(const std::string& path, int error_number)
     : std::runtime_error("cannot write " + path + ": " + std::strerror(error_number)), Path(path), Errno(error_number) {}
 
-void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
+namespace {
+
+// Writes bytes into a new temporary file beside path and flushes it; `place` then puts it under its name
+// (0 or an errno). The temporary file never outlives the call.
+template <typename Place>
+void WriteThenPlace(const std::string& path, std::span<const uint8_t> bytes, Place place) {
   const std::string folder = FolderOf(path);
   std::string temp;
   const int fd = CreateTemporary(folder, temp);
@@ -91,7 +97,7 @@ void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
   }
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err == 0) err = place(temp);
   if (err != 0) {
     ::unlink(temp.c_str());
     Fail(path, err);
@@ -102,6 +108,47 @@ void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
     (void)::fsync(dir);
     ::close(dir);
   }
+}
+
+// Renames temp to target unless target exists: 0, EEXIST, or another errno. File systems without the
+// no-replace rename get a hard link and the removal of the temporary name, which is just as atomic.
+int RenameNoReplace(const std::string& temp, const std::string& target) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+
+}  // namespace
+
+void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
+  WriteThenPlace(path, bytes, [&](const std::string& temp) { return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno; });
+}
+
+std::string NumberedName(const std::string& path, int n) {
+  if (n <= 1) return path;
+  const size_t slash = path.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= start) dot = path.size();  // no extension (or a name like ".jpg")
+  return path.substr(0, dot) + " (" + std::to_string(n) + ")" + path.substr(dot);
+}
+
+std::string WriteNewFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
+  std::string written;
+  WriteThenPlace(path, bytes, [&](const std::string& temp) {
+    for (int n = 1; n <= 100000; ++n) {
+      const std::string candidate = NumberedName(path, n);
+      const int err = RenameNoReplace(temp, candidate);
+      if (err != EEXIST) {
+        if (err == 0) written = candidate;
+        return err;
+      }
+    }
+    return EEXIST;
+  });
+  return written;
 }
 
 void RemovePendingTemporaryFiles() noexcept {

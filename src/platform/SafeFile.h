@@ -21,6 +21,16 @@ class FileWriteError : public std::runtime_error {
 // Writes bytes to path as described above. Throws FileWriteError.
 void WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes);
 
+// Writes bytes as WriteFileSafely does, but never over an existing file: under path when it is free, else
+// under the first free "name (2).ext", "name (3).ext", ... Each name is taken atomically (a rename that
+// refuses to replace), so two writers, in one process or several, never take the same one. Returns the path
+// written. Throws FileWriteError.
+std::string WriteNewFileSafely(const std::string& path, std::span<const uint8_t> bytes);
+
+// The n-th name of path's clash series: path itself for n = 1, then "name (n).ext" (the extension from the
+// last dot of the file name; none: " (n)" at the end).
+std::string NumberedName(const std::string& path, int n);
+
 // Removes the temporary files of the writes in progress, for a process that must end at once (a second
 // Ctrl-C, a termination signal). Safe to call from a signal handler; the writes it interrupts never
 // complete.
