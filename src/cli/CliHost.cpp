@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/Printable.h"
+#include "cli/SourceTree.h"
 #include "platform/SafeFile.h"
 
 namespace ravlo::cli {
@@ -41,6 +42,11 @@ CliHost::CliHost(Options options, std::vector<std::string> files, std::string de
 
 void CliHost::ClearProgress() {
   if (progress_) std::fputs("\r\033[K", stderr);
+}
+
+std::string CliHost::DestinationFolder() {
+  if (current_ >= subfolders_.size() || subfolders_[current_].empty()) return dest_;
+  return MakeSubfolder(dest_, subfolders_[current_]);
 }
 
 void CliHost::ShowMessage(const std::string& text) { messages_.push_back(text); }

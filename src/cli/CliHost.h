@@ -42,7 +42,10 @@ class CliHost : public BatchHost {
 
   const Options& GetOptions() override { return options_; }
   std::vector<std::string> ChosenFiles() override { return files_; }
-  std::string DestinationFolder() override { return dest_; }
+  // The destination, or the current file's folder below it when the sources' tree is kept (made as needed).
+  std::string DestinationFolder() override;
+  // The folder below the destination of each chosen file ("" or none: the destination itself).
+  void SetSubfolders(std::vector<std::string> subfolders) { subfolders_ = std::move(subfolders); }
   void ShowMessage(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
   bool AskReplace(const std::string& path) override;
@@ -63,6 +66,7 @@ class CliHost : public BatchHost {
   Options options_;
   std::vector<std::string> files_;
   std::string dest_;
+  std::vector<std::string> subfolders_;
   Overwrite overwrite_;
   bool keep_going_;
   bool progress_;  // a progress line on standard error (a terminal)

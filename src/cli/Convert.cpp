@@ -16,6 +16,7 @@
 #include "cli/ConvertFlags.h"
 #include "cli/ConvertReport.h"
 #include "cli/Printable.h"
+#include "cli/SourceTree.h"
 #include "pipeline/LogoCheck.h"
 #include "platform/OpenFile.h"
 #include "pipeline/SettingsRecord.h"
@@ -86,13 +87,24 @@ int Convert(const std::vector<std::string>& args) {
   } else if (request.null_separated) {
     return Usage("--null goes with --files-from");
   }
+  const ExpandedSources sources = ExpandSources(request.files, request.recursive);
+  request.files.clear();
+  std::vector<std::string> subfolders;
+  for (const SourceFile& f : sources.files) {
+    request.files.push_back(f.path);
+    subfolders.push_back(f.subfolder);
+  }
   // A shard keeps the places of its files in the whole list, for their numbers.
   std::vector<size_t> places;
   if (request.shards > 0) {
     places = ShardPlaces(request.files.size(), request.shard, request.shards);
-    std::vector<std::string> mine;
-    for (size_t p : places) mine.push_back(request.files[p]);
+    std::vector<std::string> mine, mine_subfolders;
+    for (size_t p : places) {
+      mine.push_back(request.files[p]);
+      mine_subfolders.push_back(subfolders[p]);
+    }
     request.files = std::move(mine);
+    subfolders = std::move(mine_subfolders);
   }
 
   std::string out = request.out;
@@ -100,7 +112,7 @@ int Convert(const std::vector<std::string>& args) {
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   std::error_code ec;
   if (!std::filesystem::is_directory(out, ec)) return Usage("the destination " + out + " is not a folder");
-  if (request.files.empty() && request.shards == 0) return Usage("no files to convert");
+  if (request.files.empty() && request.shards == 0 && sources.ignored.empty()) return Usage("no files to convert");
   if (auto error = CheckOptions(options)) return Usage(*error);
   if (auto error = CheckLogo(options)) return Usage(*error);
 
@@ -117,6 +129,9 @@ int Convert(const std::vector<std::string>& args) {
   TBatch batch(host);
   host.Attach(&batch);
   host.SetReport(report.get());
+  host.SetSubfolders(std::move(subfolders));
+  if (request.shard <= 1)  // one shard says it for all
+    for (const std::string& f : sources.ignored) std::printf("ignored  %s: no reader recognises its content\n", Printable(f).c_str());
   if (request.shards > 0) batch.SetListPositions(places);
   const int jobs = request.jobs > 0 ? request.jobs : UsableProcessors();
   if (jobs > 1) {

@@ -132,6 +132,10 @@ constexpr const char* kHelpTail = R"(  --overwrite MODE    what to do with an ex
                       first free name, taken atomically)
   --no-enlarge        a picture already inside the requested size keeps its size (still sharpened,
                       stamped and converted)
+  --recursive, -r     a folder among the files stands for every picture below it, and the output keeps
+                      the tree: SRC/a/b/x.jpg is written to DIR/a/b/x_thumb.jpg (without it, a folder
+                      stands for the pictures directly inside it, written into DIR). Only files whose
+                      content a reader recognises are taken; the others are listed as ignored
   --files-from FILE   convert the files listed in FILE too, one a line ('-': standard input), after
                       those named on the command line
   --null              the list's names end with a zero byte instead of a new line (find -print0)
@@ -216,6 +220,10 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
     }
     if (a == "--null") {
       r.null_separated = true;
+      continue;
+    }
+    if (a == "--recursive" || a == "-r") {
+      r.recursive = true;
       continue;
     }
     if (a == "--no-enlarge") {

@@ -23,6 +23,7 @@ struct ConvertRequest {
   int jobs = 0;  // 0: as many as the processors this program may use
   std::optional<std::string> files_from;  // a list of files, one a line ("-": standard input)
   bool null_separated = false;            // the list's names end with a zero byte instead
+  bool recursive = false;                 // folders stand for every picture below them, their tree kept
   int shard = 0, shards = 0;              // --shard K/N: the files at places K-1, K-1+N, ... of the list
   std::string report;                     // --report FILE.jsonl
 };

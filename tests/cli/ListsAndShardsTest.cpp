@@ -83,6 +83,34 @@ TEST(Lists, ShardsTogetherWriteWhatOneRunWrites) {
   }
 }
 
+// A tree with nested folders, a link back up (a loop if followed), a link out of the tree and a file that is
+// no picture: the pictures are numbered in the walk's order and written in the same tree below the output.
+TEST(Lists, RecursiveKeepsTheTree) {
+  test::TempDir dir;
+  const fs::path src = dir / "src";
+  fs::create_directories(src / "a" / "b");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directories(dir / "out");
+  test::WriteFile(src / "top.bmp", EncodeBmp(test::Solid(4, 4, MakeColor(1, 1, 1))));
+  test::WriteFile(src / "a" / "mid.bmp", EncodeBmp(test::Solid(4, 4, MakeColor(2, 2, 2))));
+  test::WriteFile(src / "a" / "b" / "deep.bmp", EncodeBmp(test::Solid(4, 4, MakeColor(3, 3, 3))));
+  test::WriteFile(src / "a" / "notes.txt", {'h', 'i'});
+  test::WriteFile(dir / "elsewhere" / "out.bmp", EncodeBmp(test::Solid(4, 4, MakeColor(4, 4, 4))));
+  fs::create_directory_symlink(src, src / "a" / "b" / "loop");
+  fs::create_directory_symlink(dir / "elsewhere", src / "away");
+  const test::CommandResult r = Batch("convert --recursive --format png --size keep --name number --out " +
+                                      Quote((dir / "out").string()) + " " + Quote(src.string()));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("ignored  " + (src / "a" / "notes.txt").string()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 written, 0 skipped, 0 failed"), std::string::npos) << r.out;
+  // Depth first, by name: a/b/deep, a/mid, top.
+  EXPECT_TRUE(fs::exists(dir / "out" / "a" / "b" / "1.png"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "a" / "2.png"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "3.png"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "away"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "a" / "b" / "loop"));
+}
+
 TEST(Lists, BadListsAndShardsAreBadUsage) {
   test::TempDir dir;
   for (const char* args : {"--files-from /no/such/list", "--shard 0/3", "--shard 4/3", "--shard 1/", "--shard x/2",

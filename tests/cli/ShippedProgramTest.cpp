@@ -30,6 +30,7 @@ struct Scene {
   Scene() {
     fs::create_directory(out);
     fs::create_directory(dir / "folder.png");
+    test::WriteFile(dir / "folder.png" / "inner.bmp", EncodeBmp(test::Solid(8, 8, MakeColor(1, 2, 3))));
     test::WriteFile(dir / "in.bmp", EncodeBmp(test::Solid(64, 48, MakeColor(200, 40, 40))));
     test::WriteFile(dir / "logo.bmp", EncodeBmp(test::Solid(8, 6, MakeColor(0, 0, 255))));
     test::WriteFile(dir / "logo.xyz", EncodeBmp(test::Solid(8, 6, MakeColor(0, 0, 255))));
@@ -74,8 +75,9 @@ TEST(ShippedProgram, CasesFromTheShell) {
        "it is not a regular file"},
       {"a named pipe as the logo", "logo --logo {D}/pipe.png --for 100x100", 1,
        "Невозможно загрузить файл логотипа! (*not a regular file"},
-      {"a folder as a source says so", "convert --out {D}/out {D}/folder.png", 1,
-       "cannot load *folder.png: it is a folder"},
+      {"a folder stands for the pictures in it", "convert --out {D}/out {D}/folder.png", 0,
+       "written  *folder.png/inner.bmp -> *out/inner_thumb.jpg"},
+      {"inspect of a folder says so", "inspect {D}/folder.png", 1, "cannot load *folder.png: it is a folder"},
       {"a source that ends early is written, and its line says so", "convert --out {D}/out {D}/cut.jpg", 0,
        "written  *cut.jpg -> *cut_thumb.jpg (the source ended early"},
       {"inspect tells of the early end", "inspect {D}/cut.jpg", 0, "cut.jpg: the file ended early"},
