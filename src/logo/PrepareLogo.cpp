@@ -122,10 +122,13 @@ PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int imag
                               const std::function<int()>* percent, std::optional<LogoStrip> fit_strip) {
   PreparedLogo logo;
   bool scaled = false;
+  // The percent field is read once, when the scaling first needs it.
+  std::optional<int> p;
+  const std::function<int()> percent_once = [&] { return p ? *p : *(p = (*percent)()); };
   const std::string ext = UpperExtension(file);
   if (ext == ".WMF" || ext == ".EMF") {
     try {
-      LoadMetafileLogo(file, image_width, image_height, percent, fit_strip, logo, scaled);
+      LoadMetafileLogo(file, image_width, image_height, percent ? &percent_once : nullptr, fit_strip, logo, scaled);
     } catch (const ImageError& e) {  // the file could not be read
       throw LogoLoadError(e.what());
     }
@@ -135,7 +138,7 @@ PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int imag
   }
   if (percent && !scaled) {
     const TBitmap& old = logo.bitmap;
-    const auto [w, h] = PercentSize(old.Width(), old.Height(), image_width, image_height, (*percent)());
+    const auto [w, h] = PercentSize(old.Width(), old.Height(), image_width, image_height, percent_once());
     logo.bitmap = StretchNearest(old, w, h);
   }
   const TBitmap& b = logo.bitmap;
