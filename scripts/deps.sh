@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Ravlo needs to build, run and test. Quiet when all are present.
+# Installs the Debian packages Ravlo needs to build, run and test. Quiet when all are present. The fonts:
+# metric twins of the common faces, and DejaVu (Hebrew, Arabic) and WenQuanYi Micro Hei (CJK) for text in
+# scripts a chosen face lacks.
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libpng-dev libgif-dev libmng-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
-  fonts-liberation2 xvfb xauth libreoffice-draw-nogui libwmf-bin fonts-urw-base35
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei xvfb xauth libreoffice-draw-nogui libwmf-bin fonts-urw-base35
   desktop-file-utils appstream bash-completion man-db shared-mime-info dpkg-dev
   imagemagick python3-pil pngcheck giflib-tools libtiff-tools libopenjp2-tools netpbm
 )

@@ -96,6 +96,8 @@ void CliHost::FileDone(size_t index, FileOutcome outcome, const std::string& det
   r.detail = detail.empty() && !messages_.empty() ? messages_.back() : detail;
   r.logo_notice = logo_notice_;
   r.ended_early = batch_ && batch_->SourceEndedEarly;
+  if (batch_ && !batch_->LogoNote.empty())
+    r.logo_note = "the logo file could not be read: " + batch_->LogoNote + "; written without logo";
   if (report_ && batch_) report_->Add(LineOf(index, r));
 }
 

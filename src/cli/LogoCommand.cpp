@@ -103,6 +103,13 @@ int Logo(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n", Printable(e.what()).c_str());
     return 1;
   }
+  if (logo.too_large) {
+    // Not made at all: the batch would give the logo-size notice and write the file without logo.
+    std::fputs("the logo is larger than the image: the batch writes the file without logo\n", stderr);
+    return 1;
+  }
+  if (!logo.note.empty())
+    std::fprintf(stderr, "the logo file could not be read (%s): the logo is empty\n", Printable(logo.note).c_str());
   if (!dump.empty()) {
     try {
       WriteFileSafely(dump, PamBytes(logo.bitmap));

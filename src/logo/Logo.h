@@ -2,7 +2,9 @@
 // strip added beside it, turned, blended and stamped. These functions take the logo dialog's values as plain
 // arguments; the batch reads them from the dialog and answers the sliders and the notice (pipeline/Batch.h).
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +25,19 @@ struct PreparedLogo {
   TColor key = 0;
   TColor fill = 0;
   bool opaque = false;  // false: keyed (the bottom-left pixel's colour is left out when drawing)
+  // The logo was not drawn because it cannot fit the image (or any image): placing it gives the logo-size
+  // notice, as a drawn logo of that size would.
+  bool too_large = false;
+  // Why a recognised logo file gave an empty logo, in its reader's words ("" otherwise).
+  std::string note;
 };
+
+enum class LogoStrip { None, Right, Bottom };  // None: on the image
+
+// The placement's fit test, on the logo's size before it is turned: on the image the image must be larger
+// in both directions; the bottom strip needs a logo narrower than the image, the right strip one narrower
+// than the image is high (it is turned upright there).
+bool LogoFits(int64_t logo_width, int64_t logo_height, int image_width, int image_height, LogoStrip strip);
 
 // The picture logo of `file` for an image of image_width x image_height. The extension (any letter case)
 // chooses the reader: the general readers for .BMP .JPG .JPEG .GIF .TGA .JNG .PSD .PDD .TIFF .TIF .PCX
@@ -32,9 +46,13 @@ struct PreparedLogo {
 // LogoLoadError); any other extension: empty logo. When `percent` is given, the logo is scaled with the
 // nearest stretch so that its longer side becomes (image's longer side x percent()) div 100; percent() is
 // called only then, after loading, and may throw. Scaling an empty logo throws std::runtime_error.
-// Key and fill: the bottom-left pixel's colour after scaling; drawn keyed.
+// Key and fill: the bottom-left pixel's colour after scaling; drawn keyed. A recognised but unreadable file
+// sets `note`. A metafile is played at no more pixels than can be shown: scaled by percent, at the scaled
+// size; otherwise at its own size, unless that cannot fit (by LogoFits with `fit_strip`, or larger than any
+// image when no strip is given): then it is not played and the logo is too_large.
 PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int image_height,
-                              const std::function<int()>* percent);
+                              const std::function<int()>* percent,
+                              std::optional<LogoStrip> fit_strip = std::nullopt);
 
 // True when the file's extension chooses one of the logo's readers above (otherwise the logo is empty).
 bool HasLogoReader(const std::string& file);
@@ -51,7 +69,8 @@ struct TextLogoSettings {
 };
 
 // The text logo: a bitmap of the text's extent, background colour (white unless opaque) with the glyphs in
-// the font colour. Key white; fill white, or the background when opaque; keyed unless opaque.
+// the font colour. Key white; fill white, or the background when opaque; keyed unless opaque. A text too
+// long to draw (larger than any image) is too_large.
 PreparedLogo PrepareTextLogo(const TextLogoSettings& settings);
 
 // The size list's points (an item outside the list: 20, the list's designed text) and their pixel size at
@@ -64,8 +83,6 @@ constexpr int kLogoListColours = 17;
 
 // Where the logo goes.
 enum class LogoAnchor { None, TopLeft, TopRight, BottomLeft, BottomRight, Centre };
-enum class LogoStrip { None, Right, Bottom };  // None: on the image
-
 struct LogoPlacement {
   LogoAnchor anchor = LogoAnchor::BottomLeft;
   LogoStrip strip = LogoStrip::None;
@@ -88,7 +105,7 @@ class LogoSliders {
 
 // Places and stamps the logo on the image, in place: the fit test, the slider maxima, the turn, the anchor or
 // strip, the blend with the key colour and the keyed or opaque draw clipped to the image. A logo that does not
-// fit leaves the image unchanged after LogoTooLarge().
+// fit (or was too large to prepare) leaves the image unchanged after LogoTooLarge().
 void PlaceLogo(TBitmap& image, PreparedLogo& logo, const LogoPlacement& placement, LogoSliders& sliders);
 
 // Draws logo onto image with its top-left pixel at (x, y), clipped to the image, without scaling: keyed

@@ -42,12 +42,22 @@ void Stamp(TBitmap& image, PreparedLogo& logo, int transparency, int x, int y) {
 
 }  // namespace
 
+bool LogoFits(int64_t logo_width, int64_t logo_height, int image_width, int image_height, LogoStrip strip) {
+  switch (strip) {
+    case LogoStrip::None: return image_width > logo_width && image_height > logo_height;
+    case LogoStrip::Right: return image_height > logo_width;
+    case LogoStrip::Bottom: return image_width > logo_width;
+  }
+  return false;
+}
+
 void PlaceLogo(TBitmap& image, PreparedLogo& logo, const LogoPlacement& p, LogoSliders& sliders) {
   TBitmap& l = logo.bitmap;
   const int transparency = std::clamp(p.transparency, 0, 255);
+  if (logo.too_large || !LogoFits(l.Width(), l.Height(), image.Width(), image.Height(), p.strip))
+    return sliders.LogoTooLarge();
   switch (p.strip) {
     case LogoStrip::None: {
-      if (!(image.Width() > l.Width() && image.Height() > l.Height())) return sliders.LogoTooLarge();
       const int x = sliders.SetMaximumX((image.Width() - l.Width()) / 2);
       const int y = sliders.SetMaximumY((image.Height() - l.Height()) / 2);
       RotateBitmap(l, logo.fill, p.angle);
@@ -64,7 +74,6 @@ void PlaceLogo(TBitmap& image, PreparedLogo& logo, const LogoPlacement& p, LogoS
       return Stamp(image, logo, transparency, px, py);
     }
     case LogoStrip::Right: {
-      if (!(image.Height() > l.Width())) return sliders.LogoTooLarge();
       int y = 0;
       if (p.preview) {
         RotateBitmap(l, logo.fill, 270);
@@ -78,7 +87,6 @@ void PlaceLogo(TBitmap& image, PreparedLogo& logo, const LogoPlacement& p, LogoS
       return Stamp(image, logo, transparency, image.Width() - l.Width(), y);
     }
     case LogoStrip::Bottom: {
-      if (!(image.Width() > l.Width())) return sliders.LogoTooLarge();
       image.SetHeight(image.Height() + l.Height());
       const int x = sliders.SetMaximumX(image.Width() - l.Width());
       return Stamp(image, logo, transparency, x, image.Height() - l.Height());

@@ -1,6 +1,7 @@
 // Logo preparation: the picture logo read by its file's kind and scaled by percent, the text logo drawn.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "logo/Logo.h"
 #include "pixel/Extended.h"
@@ -31,35 +32,89 @@ bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
   return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
 }
 
+// The size a logo of w x h takes when scaled by p percent to an image of image_width x image_height: its
+// longer side becomes (the image's longer side x p) div 100.
+std::pair<int, int> PercentSize(int w, int h, int image_width, int image_height, int p) {
+  const int64_t image_side = std::max(image_width, image_height);
+  const int64_t target = image_side * p / 100;
+  const int logo_side = h > w ? h : w;
+  if (logo_side == 0)
+    throw std::runtime_error("the logo picture is empty (0 x 0) and cannot be scaled to a percentage");
+  const double scale = static_cast<double>(target) / logo_side;
+  const int64_t sw = RoundHalfEven(static_cast<long double>(w) * scale);
+  const int64_t sh = RoundHalfEven(static_cast<long double>(h) * scale);
+  if (sw < 0 || sh < 0 || sw > CurrentLimits().max_side || sh > CurrentLimits().max_side)
+    throw std::runtime_error("a logo of " + std::to_string(p) + " % would be " + std::to_string(sw) + " x " +
+                             std::to_string(sh) + " pixels");
+  return {static_cast<int>(sw), static_cast<int>(sh)};
+}
+
+bool WithinLimits(int64_t w, int64_t h) {
+  try {
+    CheckImageSize(w, h, 4);
+    return true;
+  } catch (const ImageError&) {
+    return false;
+  }
+}
+
+// A metafile logo, played at no more pixels than can be shown: by percent, at the scaled size when that is
+// smaller (the nearest stretch then has nothing to do); else at its own size when that can fit.
+void LoadMetafileLogo(const std::string& file, int image_width, int image_height, const std::function<int()>* percent,
+                      std::optional<LogoStrip> fit_strip, PreparedLogo& logo, bool& scaled) {
+  const PixelMemory data = ReadWholeFile(file);
+  MetafileSize size;
+  try {
+    size = MetafileCanvasSize(data.data(), data.size());
+  } catch (const std::exception& e) {
+    throw LogoLoadError(e.what());
+  }
+  if (percent) {
+    const auto [w, h] = PercentSize(size.width, size.height, image_width, image_height, (*percent)());
+    if (int64_t(w) * h < int64_t(size.width) * size.height) {
+      size = {w, h};
+      scaled = true;
+    }
+  } else if (fit_strip ? !LogoFits(size.width, size.height, image_width, image_height, *fit_strip)
+                       : !WithinLimits(size.width, size.height)) {
+    logo.too_large = true;
+    return;
+  }
+  try {
+    logo.bitmap = scaled && size.width * size.height == 0 ? TBitmap(0, 0, PixelFormat::pf24bit)
+                                                            : PlayMetafile(data.data(), data.size(), size);
+  } catch (const std::exception& e) {
+    throw LogoLoadError(e.what());
+  }
+}
+
 bool GeneralLogoExtension(const std::string& ext) {
   return OneOf(ext, {".BMP", ".JPG", ".JPEG", ".GIF", ".TGA", ".JNG", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"});
 }
 
 // The logo's own picture, at 24 bits (only the colour channels are kept).
-TBitmap LoadLogoPicture(const std::string& file) {
+void LoadLogoPicture(const std::string& file, PreparedLogo& logo) {
   const std::string ext = UpperExtension(file);
   if (GeneralLogoExtension(ext)) {
     if (ProbeFormat(file).empty()) throw LogoLoadError("no reader recognises " + file);
     try {
-      TBitmap bitmap = CopyToBitmap(LoadFirstImage(file));
-      bitmap.SetPixelFormat(PixelFormat::pf24bit);
-      return bitmap;
-    } catch (const std::exception&) {
-      return TBitmap();  // recognised, but unreadable: an empty logo
+      logo.bitmap = CopyToBitmap(LoadFirstImage(file));
+      logo.bitmap.SetPixelFormat(PixelFormat::pf24bit);
+    } catch (const std::exception& e) {
+      logo.bitmap = TBitmap();  // recognised, but unreadable: an empty logo
+      logo.note = e.what();
     }
+    return;
   }
   try {
     TBitmap bitmap;
     if (ext == ".PNG") {
       LoadPngAsLogo(file, bitmap);
-    } else if (ext == ".WMF" || ext == ".EMF") {
-      const PixelMemory data = ReadWholeFile(file);
-      bitmap = PlayMetafile(data.data(), data.size());
     } else if (ext == ".PSP") {
       bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(file)));
     }
     bitmap.SetPixelFormat(PixelFormat::pf24bit);
-    return bitmap;  // any other extension: empty
+    logo.bitmap = std::move(bitmap);  // any other extension: empty
   } catch (const std::exception& e) {
     throw LogoLoadError(e.what());
   }
@@ -73,24 +128,27 @@ bool HasLogoReader(const std::string& file) {
 }
 
 PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int image_height,
-                              const std::function<int()>* percent) {
+                              const std::function<int()>* percent, std::optional<LogoStrip> fit_strip) {
   PreparedLogo logo;
-  logo.bitmap = LoadLogoPicture(file);
-  if (percent) {
-    const int p = (*percent)();
-    const int64_t image_side = std::max(image_width, image_height);
-    const int64_t target = image_side * p / 100;
+  bool scaled = false;
+  // The percent field is read once, when the scaling first needs it.
+  std::optional<int> p;
+  const std::function<int()> percent_once = [&] { return p ? *p : *(p = (*percent)()); };
+  const std::string ext = UpperExtension(file);
+  if (ext == ".WMF" || ext == ".EMF") {
+    try {
+      LoadMetafileLogo(file, image_width, image_height, percent ? &percent_once : nullptr, fit_strip, logo, scaled);
+    } catch (const ImageError& e) {  // the file could not be read
+      throw LogoLoadError(e.what());
+    }
+    if (logo.too_large) return logo;
+  } else {
+    LoadLogoPicture(file, logo);
+  }
+  if (percent && !scaled) {
     const TBitmap& old = logo.bitmap;
-    const int logo_side = old.Height() > old.Width() ? old.Height() : old.Width();
-    if (logo_side == 0)
-      throw std::runtime_error("the logo picture is empty (0 x 0) and cannot be scaled to a percentage");
-    const double scale = static_cast<double>(target) / logo_side;
-    const int64_t w = RoundHalfEven(static_cast<long double>(old.Width()) * scale);
-    const int64_t h = RoundHalfEven(static_cast<long double>(old.Height()) * scale);
-    if (w < 0 || h < 0 || w > CurrentLimits().max_side || h > CurrentLimits().max_side)
-      throw std::runtime_error("a logo of " + std::to_string(p) + " % would be " + std::to_string(w) + " x " +
-                               std::to_string(h) + " pixels");
-    logo.bitmap = StretchNearest(old, static_cast<int>(w), static_cast<int>(h));
+    const auto [w, h] = PercentSize(old.Width(), old.Height(), image_width, image_height, percent_once());
+    logo.bitmap = StretchNearest(old, w, h);
   }
   const TBitmap& b = logo.bitmap;
   logo.key = b.Empty() ? 0 : b.GetPixel(0, b.Height() - 1);
@@ -131,7 +189,12 @@ PreparedLogo PrepareTextLogo(const TextLogoSettings& s) {
   const TColor background = s.opaque_background ? s.background & 0xFFFFFF : kWhite;
 
   PreparedLogo logo;
-  logo.bitmap = DrawTextLine(s.text, font, LogoListColour(s.colour_item), background);
+  const TextExtent extent = MeasureTextLine(s.text, font);
+  if (WithinLimits(std::max<int64_t>(extent.width, 1), std::max<int64_t>(extent.height, 1))) {
+    logo.bitmap = DrawTextLine(s.text, font, LogoListColour(s.colour_item), background);
+  } else {
+    logo.too_large = true;  // no image is that large
+  }
   logo.key = kWhite;
   logo.fill = background;
   logo.opaque = s.opaque_background;

@@ -85,6 +85,9 @@ class TBatch {
   // is truncated"), or the words of a writer's refusal; the window shows its fixed messages, ravlo-batch
   // prints this. Cleared for every file.
   std::string FailReason;
+  // Why the logo step stamped nothing although the logo file was read: the reader's words for a recognised
+  // logo file it could not read ("" otherwise). Set by every logo step.
+  std::string LogoNote;
 
   // The file written by SaveResult for the current file ("" when none), and the existing output that the
   // existing-file rule kept instead ("" when none).
@@ -113,6 +116,9 @@ class TBatch {
   bool resize_ahead_ = false;
   std::unique_ptr<TPrefetch> prefetch_;
   std::vector<size_t> list_positions_;
+  // The last logo that does not depend on the image, and what it was prepared from (LogoSteps.cpp).
+  std::string logo_cache_key_;
+  PreparedLogo logo_cache_;
 };
 
 // The logo the batch prepares for an image of width x height from the logo dialog's values: the text logo or

@@ -83,7 +83,8 @@ PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text
     }
   };
   try {
-    return PrepareImageLogo(o.LogoFile, width, height, o.RzRadioButtonSizeLogotip ? &percent : nullptr);
+    return PrepareImageLogo(o.LogoFile, width, height, o.RzRadioButtonSizeLogotip ? &percent : nullptr,
+                            PlacementOf(o, false).strip);
   } catch (const LogoLoadError&) {
     throw;
   } catch (const WholeBatchError&) {
@@ -93,14 +94,49 @@ PreparedLogo PrepareBatchLogo(const Options& o, int width, int height, bool text
   }
 }
 
+// What a prepared logo depends on besides the image: the text logo's settings, or the picture logo's file
+// (its name, size and time of change) when it is not scaled to the image; "" for a logo that depends on the
+// image, which is prepared for every image.
+std::string LogoCacheKey(const Options& o, bool text) {
+  if (text) {
+    const TextLogoSettings s = TextSettingsOf(o);
+    return "text\n" + s.text + "\n" + s.face + "\n" + std::to_string(s.size_item) + " " +
+           std::to_string(s.style_item) + " " + std::to_string(s.colour_item) + " " +
+           std::to_string(s.opaque_background) + " " + std::to_string(s.background);
+  }
+  if (o.RzRadioButtonSizeLogotip) return "";
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(o.LogoFile, ec);
+  if (ec) return "";
+  const auto time = std::filesystem::last_write_time(o.LogoFile, ec);
+  if (ec) return "";
+  return "picture\n" + o.LogoFile + "\n" + std::to_string(size) + " " +
+         std::to_string(time.time_since_epoch().count());
+}
+
 bool TBatch::PrepareLogo(PreparedLogo& logo, int width, int height, bool text) {
+  LogoNote.clear();
+  const Options& o = host_.GetOptions();
+  const std::string key = LogoCacheKey(o, text);
+  // A logo that does not depend on the image is prepared once and copied for each image (placing turns it
+  // in place). A picture that was not drawn (too large for this image) is not kept: the next image may take it.
+  if (!key.empty() && key == logo_cache_key_) {
+    logo = logo_cache_;
+    LogoNote = logo.note;
+    return true;
+  }
   try {
-    logo = PrepareBatchLogo(host_.GetOptions(), width, height, text);
+    logo = PrepareBatchLogo(o, width, height, text);
   } catch (const LogoLoadError& e) {
     LogoFailed = true;
     FailReason = std::string("Невозможно загрузить файл логотипа! (") + e.what() + ")";
     host_.ShowMessage("Невозможно загрузить файл логотипа!");
     return false;
+  }
+  LogoNote = logo.note;
+  if (!key.empty() && (text || !logo.too_large)) {
+    logo_cache_key_ = key;
+    logo_cache_ = logo;
   }
   return true;
 }

@@ -74,6 +74,7 @@ bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
   KeptFile.clear();
   PlannedFile.clear();
   FailReason.clear();
+  LogoNote.clear();
   SourceEndedEarly = false;
   SourceWidth = SourceHeight = 0;
   host_.FileStarted(index);

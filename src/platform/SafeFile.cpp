@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,9 +85,16 @@ template <typename Place>
 void WriteThenPlace(const std::string& path, std::span<const uint8_t> bytes, Place place) {
   const std::string folder = FolderOf(path);
   std::string temp;
+  // No signal is taken between the file's creation and its note, so a handler that ends the program at
+  // once always finds it.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   const int fd = CreateTemporary(folder, temp);
-  if (fd < 0) Fail(path, errno);
-  const PendingNote pending{NotePending(temp)};
+  const int create_error = errno;
+  const PendingNote pending{fd >= 0 ? NotePending(temp) : -1};
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) Fail(path, create_error);
 
   int err = 0;
   size_t done = 0;

@@ -37,10 +37,24 @@ int ColourTypeOf(Bytes data) {
   return data[25];
 }
 
+// Whether the chunks run whole up to the end chunk. The general reader loads a file cut short from the rows
+// before the cut; a logo missing its lower part is a failure instead.
+bool ReachesEndChunk(Bytes data) {
+  size_t at = 8;
+  while (at + 8 <= data.size()) {
+    const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+    if (length > data.size() - at - 8 || data.size() - at - 8 - length < 4) return false;
+    if (std::equal(data.begin() + at + 4, data.begin() + at + 8, "IEND")) return true;
+    at += 12 + size_t(length);
+  }
+  return false;
+}
+
 }  // namespace
 
 void LoadPngAsLogo(const std::string& path, TBitmap& target) {
   const PixelMemory data = ReadWholeFile(path);
+  if (ColourTypeOf(data) >= 0 && !ReachesEndChunk(data)) throw ImageError("PNG logo file is cut short");
   DecodedImage png;
   uint8_t transparent[3] = {0, 0, 0};  // blue, green, red
   if (ColourTypeOf(data) == 3) {

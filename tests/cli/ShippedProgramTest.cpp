@@ -34,6 +34,10 @@ struct Scene {
     test::WriteFile(dir / "in.bmp", EncodeBmp(test::Solid(64, 48, MakeColor(200, 40, 40))));
     test::WriteFile(dir / "logo.bmp", EncodeBmp(test::Solid(8, 6, MakeColor(0, 0, 255))));
     test::WriteFile(dir / "logo.xyz", EncodeBmp(test::Solid(8, 6, MakeColor(0, 0, 255))));
+    // A BMP whose header promises more pixels than the file holds.
+    std::vector<uint8_t> broken = EncodeBmp(test::Solid(8, 6, MakeColor(0, 0, 255)));
+    broken.resize(60);
+    test::WriteFile(dir / "broken.bmp", broken);
     // A whole JPEG cut after a third of its bytes.
     const std::vector<uint8_t> jpeg = EncodeJpeg(test::RandomBitmap(96, 96, 7), 90);
     test::WriteFile(dir / "cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 3));
@@ -44,13 +48,15 @@ struct Scene {
   // The command line with {D} standing for the scene's folder.
   std::string Expand(std::string args) const {
     for (size_t at; (at = args.find("{D}")) != std::string::npos;) args.replace(at, 3, dir.path().string());
+    for (size_t at; (at = args.find("@C")) != std::string::npos;) args.replace(at, 2, test::Corpora().string());
+    for (size_t at; (at = args.find("@T")) != std::string::npos;) args.replace(at, 2, test::TestData().string());
     return args;
   }
 };
 
 struct Case {
   const char* what;
-  const char* args;     // after "ravlo-batch", {D} the scene's folder; run with a time limit
+  const char* args;     // after "ravlo-batch", {D} the scene's folder, @C the corpora, @T tests/data
   int exit_code;
   const char* pattern;  // what the output (standard output and error) must contain; * stands for any text
 };
@@ -82,6 +88,16 @@ TEST(ShippedProgram, CasesFromTheShell) {
        "written  *cut.jpg -> *cut_thumb.jpg (the source ended early"},
       {"inspect tells of the early end", "inspect {D}/cut.jpg", 0, "cut.jpg: the file ended early"},
       {"the logo command gives the reason", "logo --logo {D}/missing.png --for 10x10", 1, "no logo file"},
+      {"a metafile logo that draws text", "convert --logo @C/libwmf-examples/formula1.wmf --size 800 --out {D}/out {D}/in.bmp", 0,
+       "1 written"},
+      {"an EMF logo that draws text, alone", "logo --logo @C/apache-poi-metafiles/SimpleEMF_windows.emf --for 800x600", 0,
+       " keyed"},
+      {"a tiny WMF with a huge frame is not played", "logo --logo @T/logo/placeable_bomb.wmf --for 800x600", 1,
+       "larger than the image"},
+      {"a tiny EMF of huge run-length pictures", "convert --logo @T/logo/rle_bomb.emf --out {D}/out {D}/in.bmp", 0,
+       "1 written"},
+      {"a recognised logo that cannot be read is left out, and the line says so",
+       "convert --logo {D}/broken.bmp --out {D}/out {D}/in.bmp", 0, "(the logo file could not be read: "},
   };
   for (const Case& c : cases) {
     Scene scene;

@@ -87,6 +87,25 @@ TEST(LogoBatch, TooLargeLogoGivesTheNoticeAndTheFileIsWritten) {
   }
 }
 
+// A logo that does not depend on the image is read once a batch; every file still gets its own fit test and
+// notice, and a logo file written anew is read anew.
+TEST(LogoBatch, LogoReadOnceStillFitsEachFileAndFollowsItsFile) {
+  Fixture f;
+  f.host.files = {f.Source("a", 100, 100), f.Source("b", 40, 40), f.Source("c", 100, 100)};
+  f.host.options.LogoFile = f.Logo(50, 20);
+  TBatch batch(f.host);
+  batch.ProcessFiles();
+  EXPECT_EQ(f.host.logo_notices, 1);
+  EXPECT_EQ(FirstRedColumn(f.Output("a"), 85), 0);
+  EXPECT_EQ(FirstRedColumn(f.Output("b"), 35), -1);
+  EXPECT_EQ(FirstRedColumn(f.Output("c"), 85), 0);
+  f.Logo(30, 10);  // the same name, a logo that fits b
+  f.host.files = {f.Source("d", 40, 40)};
+  batch.ProcessFiles();
+  EXPECT_EQ(f.host.logo_notices, 1);
+  EXPECT_EQ(FirstRedColumn(f.Output("d"), 35), 0);
+}
+
 TEST(LogoBatch, UnloadableLogoEndsTheBatchAfterThatFileUnwritten) {
   Fixture f;
   f.host.files = {f.Source("a", 80, 60), f.Source("b", 80, 60)};

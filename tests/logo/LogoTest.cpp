@@ -3,6 +3,7 @@
 
 #include "encoders/Writers.h"
 #include "logo/Logo.h"
+#include "platform/Limits.h"
 #include "platform/qt/TextDraw.h"
 #include "testkit/TestKit.h"
 
@@ -243,7 +244,14 @@ TEST(PrepareImageLogo, ReaderByExtensionAndContent) {
   FileBytes cut = EncodeBmp(Solid(64, 64, kRed));
   cut.resize(60);
   WriteFile(dir / "cut.bmp", cut);
-  EXPECT_TRUE(PrepareImageLogo(dir / "cut.bmp", 100, 100, nullptr).bitmap.Empty());
+  const PreparedLogo unreadable = PrepareImageLogo(dir / "cut.bmp", 100, 100, nullptr);
+  EXPECT_TRUE(unreadable.bitmap.Empty());
+  EXPECT_FALSE(unreadable.note.empty());  // the reader's words, for the file's line
+  // A PNG logo cut short fails: its lower half would be missing.
+  FileBytes half = EncodePng(Solid(64, 64, kRed), 0);
+  half.resize(half.size() / 2);
+  WriteFile(dir / "half.png", half);
+  EXPECT_THROW(PrepareImageLogo(dir / "half.png", 100, 100, nullptr), LogoLoadError);
   // ... and scaling that empty logo by percent is a failure of its own, not a division by zero.
   const std::function<int()> p = Percent(50);
   EXPECT_THROW(PrepareImageLogo(dir / "cut.bmp", 100, 100, &p), std::runtime_error);
@@ -276,6 +284,58 @@ TEST(PrepareImageLogo, PngTransparencyFoldsIntoColours) {
     for (size_t x = 0; x < c.row1.size(); ++x) EXPECT_EQ(logo.bitmap.GetPixel(int(x), 1), c.row1[x]) << x;
     EXPECT_EQ(logo.key, logo.bitmap.GetPixel(0, logo.bitmap.Height() - 1));
   }
+}
+
+// Text in metafile logos is laid out with the platform's fonts: this program makes no Qt application of its
+// own, so the logo code must see to one (ctest runs each test in a process of its own).
+TEST(PrepareImageLogo, MetafilesThatDrawTextPlayWithoutAnApplicationOfTheCaller) {
+  const auto corpora = test::Corpora();
+  const char* files[] = {"libwmf-examples/formula1.wmf", "apache-poi-metafiles/SimpleEMF_windows.emf",
+                         "libwmf-examples/text.wmf"};
+  for (const char* f : files) {
+    SCOPED_TRACE(f);
+    const PreparedLogo logo = PrepareImageLogo(corpora / f, 4000, 4000, nullptr, LogoStrip::None);
+    ASSERT_FALSE(logo.bitmap.Empty());
+    EXPECT_GT(logo.bitmap.Width() * logo.bitmap.Height() - Count(logo.bitmap, kWhite), 0) << "no ink";
+  }
+  // A WMF without a window extent is as large as what it draws: text.wmf's lines of text.
+  const PreparedLogo text = PrepareImageLogo(corpora / "libwmf-examples/text.wmf", 4000, 4000, nullptr);
+  EXPECT_GT(text.bitmap.Width(), 100);
+  EXPECT_GT(text.bitmap.Height(), 300);
+  EXPECT_LT(text.bitmap.Width(), 1000);
+  EXPECT_LT(text.bitmap.Height(), 500);
+}
+
+// Tiny metafiles that describe vast pictures cost no more than the picture that can be shown: with pixel
+// buffers capped at 8 MB, any attempt at their full size would fail the logo.
+TEST(PrepareImageLogo, MetafileBombsArePreparedAtTheSizeThatCanBeShown) {
+  const auto data = test::TestData() / "logo";
+  const ImageLimits keep = CurrentLimits();
+  CurrentLimits().max_bytes = 8 << 20;
+  // 46 bytes, a 15360 x 15360 canvas: larger than the image in every placement, so not played.
+  for (LogoStrip strip : {LogoStrip::None, LogoStrip::Bottom, LogoStrip::Right}) {
+    const PreparedLogo logo = PrepareImageLogo(data / "placeable_bomb.wmf", 800, 600, nullptr, strip);
+    EXPECT_TRUE(logo.too_large);
+    EXPECT_TRUE(logo.bitmap.Empty());
+    TBitmap image = Solid(800, 600, kGrey);
+    PreparedLogo placed = logo;
+    Sliders sliders;
+    PlaceLogo(image, placed, LogoPlacement{LogoAnchor::BottomLeft, strip, 0, 0, false}, sliders);
+    EXPECT_EQ(sliders.notices, 1);
+    EXPECT_EQ(image.Width(), 800);
+    EXPECT_EQ(image.Height(), 600);
+  }
+  // Scaled by percent it is played at the scaled size: 50 % of 800 is 400 x 400.
+  const std::function<int()> half = Percent(50);
+  const PreparedLogo scaled = PrepareImageLogo(data / "placeable_bomb.wmf", 800, 600, &half, LogoStrip::None);
+  EXPECT_EQ(scaled.bitmap.Width(), 400);
+  EXPECT_EQ(scaled.bitmap.Height(), 400);
+  // 1.4 KB: ten 16000 x 16000 run-length bitmaps stretched over a 100 x 100 picture, decoded at its size.
+  const PreparedLogo runs = PrepareImageLogo(data / "rle_bomb.emf", 800, 600, nullptr, LogoStrip::None);
+  EXPECT_EQ(runs.bitmap.Width(), 100);
+  EXPECT_EQ(runs.bitmap.Height(), 100);
+  EXPECT_EQ(runs.key, kRed);  // the bottom row's red run reaches the bottom-left pixel
+  CurrentLimits() = keep;
 }
 
 // ---- text logos ----
@@ -329,6 +389,19 @@ TEST(TextLogo, StyleIsSetBeforeMeasuring) {
   TextLogoSettings underlined = Text("_");  // underline: the line is drawn in the text colour
   underlined.style_item = 3;
   EXPECT_GT(Count(PrepareTextLogo(underlined).bitmap, kRed), 0);
+}
+
+TEST(TextLogo, TextTooLongToDrawIsTheLogoSizeNotice) {
+  TextLogoSettings s = Text(std::string(5000, 'W'));
+  s.size_item = 15;  // 72 points
+  PreparedLogo logo = PrepareTextLogo(s);
+  EXPECT_TRUE(logo.too_large);
+  EXPECT_TRUE(logo.bitmap.Empty());
+  TBitmap image = Solid(800, 600, kGrey);
+  Sliders sl;
+  PlaceLogo(image, logo, {LogoAnchor::BottomLeft, LogoStrip::Bottom, 0, 0, false}, sl);
+  EXPECT_EQ(sl.notices, 1);
+  EXPECT_EQ(image.Height(), 600) << "no strip added";
 }
 
 TEST(TextLogo, WhiteTextOnThePlainBackgroundShowsNothing) {

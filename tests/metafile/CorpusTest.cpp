@@ -33,16 +33,14 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
     {"basn6a08.emf", {0.5, "a mask ORed and a picture ANDed onto white give the picture's own colours; "
                            "LibreOffice blends the pair as transparency"}},
     {"p0000001.wmf", {0.3, "formula glyphs 100 pixels tall: each renderer substitutes its own typeface"}},
-    {"64716_image3.wmf", {0.5, "Chinese text: LibreOffice has no font for it and draws empty boxes, wmf2gd "
-                               "draws none; only the layout can agree"}},
     {"61338.wmf", {0, "LibreOffice draws an empty page and wmf2gd gives no picture"}},
+    {"text.wmf", {0.45, "no window extent: ours is the bounds of all it draws; LibreOffice and wmf2gd cut the "
+                        "picture at frames of their own and leave out the turned lines"}},
 };
 
-// Files that are not pictures we can size: a text file named .wmf, and a WMF without the placeable
-// header that never sets its window extent.
+// Files that are not pictures: a text file named .wmf.
 const std::map<std::string, const char*> kUnplayable = {
     {"Readme.wmf", "not a metafile"},
-    {"text.wmf", "no placeable header and no window extent"},
 };
 
 std::vector<fs::path> CorpusMetafiles() {

@@ -8,6 +8,7 @@
 #include "encoders/Writers.h"
 #include "metafile/Builders.h"
 #include "platform/Error.h"
+#include "platform/Limits.h"
 #include "platform/qt/Metafile.h"
 #include "platform/qt/QImageBridge.h"
 #include "platform/qt/metafile/Dib.h"
@@ -342,6 +343,33 @@ TEST(MetafileWmf, PlaceableAndPlainFilesMapTheirWindowOntoTheCanvas) {
     EXPECT_EQ(img.pixel(5, 5), R);
     EXPECT_EQ(img.pixel(55, 25), W);
   }
+  {
+    // Without either, the bounds of what it draws fill the canvas, one unit a pixel.
+    WmfBuilder w;
+    red_square(w);
+    w.Rec(0x041B, {70, 60, 30, 20});  // Rectangle (20, 30) to (60, 70)
+    const QImage img = Play(w.Bytes(false));
+    ASSERT_EQ(img.size(), QSize(40, 40));
+    EXPECT_EQ(img.pixel(1, 1), R);
+    EXPECT_EQ(img.pixel(38, 38), R);
+  }
+}
+
+TEST(MetafileDib, RunLengthBitmapsAreDecodedNoLargerThanTheirDestination) {
+  // A 16000 x 16000 run-length DIB of a few bytes (one red run on its bottom row) over a 48 x 48 picture:
+  // with pixel buffers capped at 1 MB it still plays, so it was decoded at about the destination's size.
+  const ImageLimits keep = CurrentLimits();
+  CurrentLimits().max_bytes = 1 << 20;
+  EmfBuilder e(48, 48);
+  const std::vector<uint8_t> runs = {255, 1, 0, 1};
+  AddStretchDib(e, test::Dib(16000, 16000, 8, 1, {0x000000, 0xFF0000}, runs), 48, 16000, 16000,
+                QRect(0, 0, 48, 48), 0x00CC0020);
+  QImage img;
+  EXPECT_NO_THROW(img = Play(e.Bytes()));
+  CurrentLimits() = keep;
+  ASSERT_EQ(img.size(), QSize(48, 48));
+  EXPECT_EQ(img.pixel(0, 47), R);  // the run's first pixels
+  EXPECT_EQ(img.pixel(20, 20), K);
 }
 
 TEST(MetafileErrors, BrokenFilesFailOrKeepWhatCameBefore) {
@@ -352,13 +380,15 @@ TEST(MetafileErrors, BrokenFilesFailOrKeepWhatCameBefore) {
   fails({'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 't', 'a', 'f', 'i', 'l', 'e'});
   std::vector<uint8_t> emf = EmfBuilder(48, 48).Bytes();
   fails(std::vector<uint8_t>(emf.begin(), emf.begin() + 40));  // a header cut short
-  fails(WmfBuilder().Rec(0x0418, {10, 10, 0, 0}).Bytes(false));  // no window extent: no size
-  fails(EmfBuilder(48 * 1000, 48).Bytes());                     // a canvas over the size limit
+  fails(WmfBuilder().Rec(0x0201, {0, 0}).Bytes(false));  // no window extent and nothing drawn: no size
+  fails(EmfBuilder(48 * 1000, 48).Bytes());             // a canvas over the size limit
   {
-    // A bitmap over the size limit fails the file, as any oversized image does.
+    // A plain bitmap whose pixels are not in its record is skipped; the records around it are drawn.
     EmfBuilder e(48, 48);
+    RedFill(e);
     AddStretchDib(e, test::Dib(100000, 100000, 24, 0, {}, {0, 0, 0, 0}), 40, 1, 1, QRect(0, 0, 48, 48), 0x00CC0020);
-    fails(e.Bytes());
+    e.Rec(kRectangle, {0, 0, 48, 48});
+    EXPECT_EQ(Play(e.Bytes()).pixel(20, 20), R);
   }
   {
     // A record whose counts run past its end is skipped; the records around it are drawn.

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -55,16 +57,36 @@ void EnsureGuiApplication() {
     throw ImageError("text cannot be drawn: the running Qt application has no GUI");
 }
 
-TBitmap DrawTextLine(const std::string& text_utf8, const TextFont& font, TColor text_colour, TColor background) {
-  EnsureGuiApplication();
-  std::lock_guard lock(g_text_mutex);
-  const QString text = QString::fromStdString(text_utf8);
+namespace {
+
+QFont ToQFont(const TextFont& font) {
   QFont f(QString::fromStdString(font.face));
   f.setPixelSize(font.pixel_size > 0 ? font.pixel_size : 1);
   f.setBold(font.bold);
   f.setItalic(font.italic);
   f.setUnderline(font.underline);
+  // Without antialiasing; font merging stays on, so that characters the face lacks (Hebrew, Arabic, CJK)
+  // come from a font that has them.
   f.setStyleStrategy(QFont::NoAntialias);
+  return f;
+}
+
+}  // namespace
+
+TextExtent MeasureTextLine(const std::string& text_utf8, const TextFont& font) {
+  EnsureGuiApplication();
+  std::lock_guard lock(g_text_mutex);
+  const QFontMetricsF metrics(ToQFont(font));
+  // Summed in floating point: an int advance overflows for very long texts.
+  const double width = metrics.horizontalAdvance(QString::fromStdString(text_utf8));
+  return {static_cast<int64_t>(std::ceil(std::min(width, 1e15))), QFontMetrics(ToQFont(font)).height()};
+}
+
+TBitmap DrawTextLine(const std::string& text_utf8, const TextFont& font, TColor text_colour, TColor background) {
+  EnsureGuiApplication();
+  std::lock_guard lock(g_text_mutex);
+  const QString text = QString::fromStdString(text_utf8);
+  const QFont f = ToQFont(font);
   const QFontMetrics metrics(f);
   const int width = metrics.horizontalAdvance(text);
   const int height = metrics.height();

@@ -1,5 +1,6 @@
 #include "platform/qt/metafile/Dib.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <vector>
@@ -99,12 +100,16 @@ int Channel(uint32_t v, uint32_t mask) {
   return static_cast<int>(((v & mask) >> shift) * 255u / max);
 }
 
+// The runs into img, which holds rows x h.width pixels or fewer (each then standing for a block).
 void DecodeRle(ByteSpan bits, const DibHeader& h, const std::vector<QRgb>& table, QImage& img, int rows) {
   const bool four = h.compression == kBiRle4;
   int x = 0, y = 0;  // y counts from the bottom row
   size_t p = 0;
+  const int64_t out_w = img.width(), out_h = img.height();
   auto put = [&](int index) {
-    if (x < h.width && y < rows) img.setPixel(x, rows - 1 - y, table[static_cast<size_t>(index)]);
+    if (x < h.width && y < rows)
+      img.setPixel(static_cast<int>(x * out_w / h.width), static_cast<int>((rows - 1 - y) * out_h / rows),
+                   table[static_cast<size_t>(index)]);
     ++x;
   };
   while (p + 1 < bits.size() && y < rows) {
@@ -134,20 +139,26 @@ void DecodeRle(ByteSpan bits, const DibHeader& h, const std::vector<QRgb>& table
 
 }  // namespace
 
-QImage DecodeDib(ByteSpan info, ByteSpan bits, bool pal_colors) {
+QImage DecodeDib(ByteSpan info, ByteSpan bits, bool pal_colors, QSize most, QSize* full) {
   const DibHeader h = ReadHeader(info, pal_colors);
   const int64_t rows = h.height < 0 ? -int64_t(h.height) : h.height;
-  CheckImageSize(h.width, rows, 4);
+  if (rows > INT32_MAX) throw ImageError("metafile bitmap has too many rows");
+  if (full) *full = QSize(h.width, static_cast<int>(rows));
   const std::vector<QRgb> table = ReadTable(info, h, pal_colors);
-  QImage img(h.width, static_cast<int>(rows), QImage::Format_ARGB32);
+  const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
+  const size_t stride = ((static_cast<size_t>(h.width) * h.bit_count + 31) / 32) * 4;
+  // Plain pixels are all in the file, so only runs can make a bitmap larger than its bytes.
+  if (!rle) bits.Need(0, static_cast<size_t>(rows), stride);
+  const int out_w = rle && most.isValid() ? std::clamp(most.width(), 1, int(h.width)) : int(h.width);
+  const int out_h = rle && most.isValid() ? std::clamp<int>(most.height(), 1, int(rows)) : int(rows);
+  CheckImageSize(out_w, out_h, 4);
+  QImage img(out_w, out_h, QImage::Format_ARGB32);
   if (img.isNull()) throw ImageError("metafile bitmap: out of memory");
   img.fill(qRgb(0, 0, 0));
-  if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+  if (rle) {
     DecodeRle(bits, h, table, img, static_cast<int>(rows));
     return img;
   }
-  const size_t stride = ((static_cast<size_t>(h.width) * h.bit_count + 31) / 32) * 4;
-  bits.Need(0, static_cast<size_t>(rows), stride);
   const bool has_alpha = h.masks[3] != 0;
   for (int64_t r = 0; r < rows; ++r) {
     const uint8_t* s = bits.data() + static_cast<size_t>(r) * stride;
@@ -176,11 +187,17 @@ QImage DecodeDib(ByteSpan info, ByteSpan bits, bool pal_colors) {
   return img;
 }
 
-QImage DecodePackedDib(ByteSpan dib, bool pal_colors) {
+QImage DecodePackedDib(ByteSpan dib, bool pal_colors, QSize most, QSize* full) {
   const DibHeader h = ReadHeader(dib, pal_colors);
   const size_t bits_at = h.table_offset + h.table_entries * h.table_entry_size;
   dib.Need(bits_at, 0);
-  return DecodeDib(dib, dib.Sub(bits_at, dib.size() - bits_at), pal_colors);
+  return DecodeDib(dib, dib.Sub(bits_at, dib.size() - bits_at), pal_colors, most, full);
+}
+
+QRectF ScaledSource(QRectF source, QSize full, QSize image) {
+  if (full == image || full.isEmpty()) return source;
+  const double sx = double(image.width()) / full.width(), sy = double(image.height()) / full.height();
+  return QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy);
 }
 
 }  // namespace ravlo::metafile

@@ -73,11 +73,12 @@ QTransform XForm(ByteSpan r, size_t o) {
 }
 
 // The DIB a record carries at (offBmi, cbBmi, offBits, cbBits); a null image when it carries none.
-QImage RecordDib(ByteSpan r, size_t fields, uint32_t usage) {
+// A DIB larger than `most` is decoded reduced (see DecodeDib); `full` receives its own size.
+QImage RecordDib(ByteSpan r, size_t fields, uint32_t usage, QSize most, QSize* full = nullptr) {
   const uint32_t off_bmi = r.U32(fields), cb_bmi = r.U32(fields + 4);
   const uint32_t off_bits = r.U32(fields + 8), cb_bits = r.U32(fields + 12);
   if (cb_bmi == 0) return QImage();
-  return DecodeDib(r.Sub(off_bmi, cb_bmi), r.Sub(off_bits, cb_bits), usage == 1);
+  return DecodeDib(r.Sub(off_bmi, cb_bmi), r.Sub(off_bits, cb_bits), usage == 1, most, full);
 }
 
 // Region data: a 32-byte header (size, type, count, bytes, bounds), then count rectangles.
@@ -138,18 +139,20 @@ void PlayText(Gdi& gdi, ByteSpan r, size_t o, bool wide) {
 void Blit(Gdi& gdi, ByteSpan r, bool stretch) {
   const QRectF dest(r.I32(24), r.I32(28), r.I32(32), r.I32(36));
   const uint32_t rop = r.U32(40);
-  const QImage img = RecordDib(r, 84, r.U32(80));
+  QSize full;
+  const QImage img = RecordDib(r, 84, r.U32(80), gdi.PixelsFor(dest), &full);
   QRectF src(r.I32(44), r.I32(48), dest.width(), dest.height());
   if (stretch) src.setSize(QSizeF(r.I32(100), r.I32(104)));
-  gdi.Blit(dest, img, src, rop);
+  gdi.Blit(dest, img, ScaledSource(src, full, img.size()), rop);
 }
 
-// The source rectangle of a bottom-up DIB is counted from its last row.
-QRectF DibSource(const QImage& img, ByteSpan r, size_t info_at, double x, double y, double w, double h) {
+// The source rectangle of a bottom-up DIB is counted from its last row; the result is in the pixels of
+// img, the DIB decoded (possibly reduced) from its full size.
+QRectF DibSource(const QImage& img, QSize full, ByteSpan r, size_t info_at, double x, double y, double w, double h) {
   const uint32_t off_bmi = r.U32(info_at);
   const bool bottom_up = r.I32(off_bmi + 8) > 0 || r.U32(off_bmi) == 12;
-  if (bottom_up) y = img.height() - y - h;
-  return QRectF(x, y, w, h);
+  if (bottom_up) y = full.height() - y - h;
+  return ScaledSource(QRectF(x, y, w, h), full, img.size());
 }
 
 void PlayRecord(Gdi& gdi, uint32_t type, ByteSpan r) {
@@ -231,7 +234,7 @@ void PlayRecord(Gdi& gdi, uint32_t type, ByteSpan r) {
       GdiObject o;
       o.kind = GdiObject::kBrush;
       o.brush.style = 5;
-      o.brush.pattern = RecordDib(r, 16, r.U32(12));
+      o.brush.pattern = RecordDib(r, 16, r.U32(12), gdi.CanvasSize());
       gdi.CreateObject(r.U32(8), o);
       break;
     }
@@ -265,28 +268,35 @@ void PlayRecord(Gdi& gdi, uint32_t type, ByteSpan r) {
     case kStretchBlt: Blit(gdi, r, true); break;
     case kMaskBlt: Blit(gdi, r, false); break;  // drawn as its foreground operation over the whole source
     case kStretchDIBits: {
-      const QImage img = RecordDib(r, 48, r.U32(64));
+      const QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
+      QSize full;
+      const QImage img = RecordDib(r, 48, r.U32(64), gdi.PixelsFor(dest), &full);
       if (img.isNull()) {
-        gdi.Blit(QRectF(r.I32(24), r.I32(28), r.I32(72), r.I32(76)), img, QRectF(), r.U32(68));
+        gdi.Blit(dest, img, QRectF(), r.U32(68));
         break;
       }
-      const QRectF src = DibSource(img, r, 48, r.I32(32), r.I32(36), r.I32(40), r.I32(44));
-      gdi.Blit(QRectF(r.I32(24), r.I32(28), r.I32(72), r.I32(76)), img, src, r.U32(68));
+      const QRectF src = DibSource(img, full, r, 48, r.I32(32), r.I32(36), r.I32(40), r.I32(44));
+      gdi.Blit(dest, img, src, r.U32(68));
       break;
     }
     case kSetDIBitsToDevice: {
-      const QImage img = RecordDib(r, 48, r.U32(64));
-      if (img.isNull()) break;
       const double w = r.I32(40), h = r.I32(44);
+      const QRectF dest(r.I32(24), r.I32(28), w, h);
+      QSize full;
+      const QImage img = RecordDib(r, 48, r.U32(64), gdi.PixelsFor(dest), &full);
+      if (img.isNull()) break;
       // Only the scans the record carries are in the DIB; the source rectangle counts from its first scan.
-      const QRectF src = DibSource(img, r, 48, r.I32(32), r.I32(36) - static_cast<double>(r.U32(68)), w, h);
-      gdi.Blit(QRectF(r.I32(24), r.I32(28), w, h), img, src, 0x00CC0020);
+      const QRectF src = DibSource(img, full, r, 48, r.I32(32), r.I32(36) - static_cast<double>(r.U32(68)), w, h);
+      gdi.Blit(dest, img, src, 0x00CC0020);
       break;
     }
     case kAlphaBlend: {
-      const QImage img = RecordDib(r, 84, r.U32(80));
-      const QRectF src = img.isNull() ? QRectF() : DibSource(img, r, 84, r.I32(44), r.I32(48), r.I32(100), r.I32(104));
-      gdi.AlphaBlend(QRectF(r.I32(24), r.I32(28), r.I32(32), r.I32(36)), img, src, r.U8(42), r.U8(43) == 1);
+      const QRectF dest(r.I32(24), r.I32(28), r.I32(32), r.I32(36));
+      QSize full;
+      const QImage img = RecordDib(r, 84, r.U32(80), gdi.PixelsFor(dest), &full);
+      const QRectF src =
+          img.isNull() ? QRectF() : DibSource(img, full, r, 84, r.I32(44), r.I32(48), r.I32(100), r.I32(104));
+      gdi.AlphaBlend(dest, img, src, r.U8(42), r.U8(43) == 1);
       break;
     }
     case kExtTextOutA: PlayText(gdi, r, 36, false); break;
@@ -355,8 +365,7 @@ QSize EmfCanvasSize(ByteSpan file) {
   const EmfHeader e = ReadHeader(file);
   const double w = std::round((e.frame.right() - e.frame.left()) * 96 / 2540);
   const double h = std::round((e.frame.bottom() - e.frame.top()) * 96 / 2540);
-  CheckImageSize(static_cast<int64_t>(w), static_cast<int64_t>(h), 4);
-  return QSize(static_cast<int>(w), static_cast<int>(h));
+  return PictureSize(w, h);
 }
 
 void PlayEmf(ByteSpan file, QImage& canvas) {
@@ -367,7 +376,7 @@ void PlayEmf(ByteSpan file, QImage& canvas) {
                      e.frame.width() / 100 * ppm.width(), e.frame.height() / 100 * ppm.height());
   const QTransform to_canvas = QTransform::fromTranslate(-frame.left(), -frame.top()) *
                                QTransform::fromScale(canvas.width() / frame.width(), canvas.height() / frame.height());
-  Gdi gdi(canvas, to_canvas, ppm, false);
+  Gdi gdi(canvas, canvas.size(), to_canvas, ppm, false);
   size_t offset = file.U32(4);
   while (file.Holds(offset, 8)) {
     const uint32_t type = file.U32(offset), size = file.U32(offset + 4);

@@ -86,15 +86,15 @@ QImage Mirrored(const QImage& img, bool horizontal, bool vertical) {
 
 }  // namespace
 
-Gdi::Gdi(QImage& canvas, QTransform device_to_canvas, QSizeF pixels_per_mm, bool wmf_mapping)
-    : canvas_(canvas), device_to_canvas_(device_to_canvas), pixels_per_mm_(pixels_per_mm), wmf_mapping_(wmf_mapping) {
+Gdi::Gdi(QPaintDevice& canvas, QSize canvas_size, QTransform device_to_canvas, QSizeF pixels_per_mm, bool wmf_mapping)
+    : canvas_(canvas), size_(canvas_size), device_to_canvas_(device_to_canvas), pixels_per_mm_(pixels_per_mm), wmf_mapping_(wmf_mapping) {
   painter_.begin(&canvas_);
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, false);
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
   s_.font.height = 16;
   s_.font.face = QStringLiteral("Arial");
-  if (wmf_mapping_) s_.window_ext = QSizeF(canvas_.width(), canvas_.height());
+  if (wmf_mapping_) s_.window_ext = QSizeF(size_.width(), size_.height());
 }
 
 Gdi::~Gdi() { painter_.end(); }
@@ -179,7 +179,7 @@ QTransform Gdi::PageTransform() const {
   if (wmf_mapping_) {
     // The window (the picture's logical frame) fills the canvas.
     return QTransform::fromTranslate(-s_.window_org.x(), -s_.window_org.y()) *
-           QTransform::fromScale(canvas_.width() / we.width(), canvas_.height() / we.height());
+           QTransform::fromScale(size_.width() / we.width(), size_.height() / we.height());
   }
   double sx = 1, sy = 1;
   const double px = pixels_per_mm_.width(), py = pixels_per_mm_.height();
@@ -515,7 +515,7 @@ void Gdi::ApplyClip() {
 }
 
 void Gdi::CombineClip(const QRegion& r, int mode) {
-  const QRegion current = s_.clip ? *s_.clip : QRegion(canvas_.rect());
+  const QRegion current = s_.clip ? *s_.clip : QRegion(QRect(QPoint(0, 0), size_));
   switch (mode) {
     case kRgnAnd: s_.clip = current.intersected(r); break;
     case kRgnOr: s_.clip = current.united(r); break;
@@ -644,6 +644,14 @@ void Gdi::TextOut(const TextRun& run) {
 }
 
 // ---- pictures ----
+
+QSize Gdi::PixelsFor(QRectF dest) const {
+  const QRectF d = FullTransform().mapRect(QRectF(Clamp(dest.topLeft()), Clamp(dest.bottomRight())).normalized());
+  auto side = [](double extent, int canvas) {
+    return static_cast<int>(std::clamp(std::ceil(extent), 1.0, std::max(2.0 * canvas, 1.0)));
+  };
+  return QSize(side(d.width(), size_.width()), side(d.height(), size_.height()));
+}
 
 void Gdi::Blit(QRectF dest, const QImage& image, QRectF source, uint32_t rop) {
   const int rop3 = static_cast<int>((rop >> 16) & 0xFF);

@@ -59,7 +59,8 @@ class Gdi {
  public:
   // device_to_canvas maps the metafile's device units onto the canvas; pixels_per_mm is the reference
   // device's resolution (the metric map modes use it). With wmf_mapping the window fills the canvas.
-  Gdi(QImage& canvas, QTransform device_to_canvas, QSizeF pixels_per_mm, bool wmf_mapping);
+  // The canvas is an image, or a picture that only records what is drawn (to measure its bounds).
+  Gdi(QPaintDevice& canvas, QSize canvas_size, QTransform device_to_canvas, QSizeF pixels_per_mm, bool wmf_mapping);
   ~Gdi();
 
   // Objects.
@@ -141,6 +142,11 @@ class Gdi {
   void Blit(QRectF dest, const QImage& image, QRectF source, uint32_t rop);
   void AlphaBlend(QRectF dest, const QImage& image, QRectF source, int constant_alpha, bool per_pixel);
 
+  // The most pixels a bitmap drawn into dest can show in each direction: the canvas's extent of dest, at most
+  // twice the canvas's size (a bitmap larger than that is decoded reduced: its full size would only cost).
+  QSize PixelsFor(QRectF dest) const;
+  QSize CanvasSize() const { return size_; }
+
   QPointF CurrentPosition() const { return s_.cp; }
   const LogFont& Font() const { return s_.font; }
 
@@ -176,7 +182,8 @@ class Gdi {
   void DrawPath(bool fill, bool stroke);
   QPainterPath ArcPath(ArcKind kind, QRectF r, QPointF start, QPointF end) const;
 
-  QImage& canvas_;
+  QPaintDevice& canvas_;
+  QSize size_;
   QPainter painter_;
   QTransform device_to_canvas_;
   QSizeF pixels_per_mm_;

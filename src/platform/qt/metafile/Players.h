@@ -8,6 +8,10 @@
 
 namespace ravlo::metafile {
 
+// A header's size in pixels, checked to be a picture's (positive, within an int); the buffer limit is the
+// player's to apply, at the size it plays at.
+QSize PictureSize(double width, double height);
+
 bool IsEmf(ByteSpan file);
 QSize EmfCanvasSize(ByteSpan file);
 void PlayEmf(ByteSpan file, QImage& canvas);

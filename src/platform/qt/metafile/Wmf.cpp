@@ -1,7 +1,9 @@
 // Windows metafiles: an optional placeable header (the picture's bounding box and units per inch), the
 // metafile header, then records of (size in 16-bit words, function, parameters) up to the end record.
 // Coordinates are 16-bit logical units; the window fills the canvas.
+#include <QPicture>
 #include <cmath>
+#include <optional>
 
 #include "platform/Limits.h"
 #include "platform/qt/metafile/Dib.h"
@@ -52,9 +54,10 @@ std::vector<QPointF> Points(ByteSpan p, size_t o, size_t count) {
 bool BottomUp(ByteSpan dib) { return dib.U32(0) == 12 || dib.I32(8) > 0; }
 
 void DibBlit(Gdi& gdi, ByteSpan dib, bool pal_colors, QRectF dest, QRectF src, uint32_t rop, bool from_bottom) {
-  const QImage img = DecodePackedDib(dib, pal_colors);
-  if (from_bottom && BottomUp(dib)) src.moveTop(img.height() - src.top() - src.height());
-  gdi.Blit(dest, img, src, rop);
+  QSize full;
+  const QImage img = DecodePackedDib(dib, pal_colors, gdi.PixelsFor(dest), &full);
+  if (from_bottom && BottomUp(dib)) src.moveTop(full.height() - src.top() - src.height());
+  gdi.Blit(dest, img, ScaledSource(src, full, img.size()), rop);
 }
 
 void Text(Gdi& gdi, QPointF at, ByteSpan bytes, uint32_t options, std::optional<QRectF> rect, ByteSpan dx) {
@@ -165,7 +168,7 @@ void PlayRecord(Gdi& gdi, uint16_t fn, ByteSpan p, size_t words) {
       GdiObject o;
       o.kind = GdiObject::kBrush;
       o.brush.style = 5;
-      o.brush.pattern = DecodePackedDib(p.Sub(4, p.size() - std::min<size_t>(4, p.size())), p.U16(2) == 1);
+      o.brush.pattern = DecodePackedDib(p.Sub(4, p.size() - std::min<size_t>(4, p.size())), p.U16(2) == 1, gdi.CanvasSize());
       create(o);
       break;
     }
@@ -254,45 +257,13 @@ bool IsWmf(ByteSpan file) {
   }
 }
 
-QSize WmfCanvasSize(ByteSpan file) {
-  const WmfLayout w = ReadLayout(file);
-  double width = 0, height = 0;
-  if (w.placeable) {
-    if (w.units_per_inch <= 0) throw ImageError("placeable metafile has no units per inch");
-    width = std::round((w.bbox.right() - w.bbox.left()) * 96 / w.units_per_inch);
-    height = std::round((w.bbox.bottom() - w.bbox.top()) * 96 / w.units_per_inch);
-  } else {
-    size_t offset = w.records;
-    bool found = false;
-    while (!found && file.Holds(offset, 6)) {
-      const size_t words = file.U32(offset);
-      const uint16_t fn = file.U16(offset + 4);
-      if (fn == 0 || words < 3 || !file.Holds(offset, words, 2)) break;
-      if (fn == 0x020C) {
-        height = std::abs(file.I16(offset + 6));
-        width = std::abs(file.I16(offset + 8));
-        found = true;
-      }
-      offset += words * 2;
-    }
-    if (!found) throw ImageError("metafile without a placeable header sets no window extent");
-  }
-  CheckImageSize(static_cast<int64_t>(width), static_cast<int64_t>(height), 4);
-  return QSize(static_cast<int>(width), static_cast<int>(height));
-}
+namespace {
 
-void PlayWmf(ByteSpan file, QImage& canvas) {
-  const WmfLayout w = ReadLayout(file);
-  Gdi gdi(canvas, QTransform(), QSizeF(96 / 25.4, 96 / 25.4), true);
-  if (w.placeable) {
-    gdi.SetWindowOrg(w.bbox.topLeft());
-    gdi.SetWindowExt(w.bbox.size());
-  }
-  size_t offset = w.records;
+// Plays the records onto gdi; a record that runs past the end ends the picture (what came before stays).
+void PlayRecords(ByteSpan file, size_t offset, Gdi& gdi) {
   while (file.Holds(offset, 6)) {
     const size_t words = file.U32(offset);
     const uint16_t fn = file.U16(offset + 4);
-    // A record that runs past the end ends the picture: what came before it stays drawn.
     if (fn == 0 || words < 3 || !file.Holds(offset, words, 2)) return;
     try {
       PlayRecord(gdi, fn, file.Sub(offset + 6, words * 2 - 6), words);
@@ -300,6 +271,73 @@ void PlayWmf(ByteSpan file, QImage& canvas) {
     }
     offset += words * 2;
   }
+}
+
+bool SetsWindowExt(ByteSpan file, size_t offset) {
+  while (file.Holds(offset, 6)) {
+    const size_t words = file.U32(offset);
+    const uint16_t fn = file.U16(offset + 4);
+    if (fn == 0 || words < 3 || !file.Holds(offset, words, 2)) return false;
+    if (fn == 0x020C) return true;
+    offset += words * 2;
+  }
+  return false;
+}
+
+// The first window extent, in logical units as pixels.
+QSize FirstWindowExt(ByteSpan file, size_t offset) {
+  while (true) {
+    const size_t words = file.U32(offset);
+    if (file.U16(offset + 4) == 0x020C) return QSize(std::abs(file.I16(offset + 8)), std::abs(file.I16(offset + 6)));
+    offset += words * 2;
+  }
+}
+
+// The logical rectangle that fills the canvas: the placeable header's bounding box, or for a file that
+// never sets its window extent the bounds of what it draws (measured by playing it onto a recording at
+// one logical unit a pixel); none when the records set the window themselves.
+std::optional<QRectF> Frame(ByteSpan file, const WmfLayout& w) {
+  if (w.placeable) return w.bbox;
+  if (SetsWindowExt(file, w.records)) return std::nullopt;
+  QPicture picture;
+  {
+    // A one-pixel canvas keeps the mapping at one unit a pixel and decodes its bitmaps at a pixel or two.
+    Gdi gdi(picture, QSize(1, 1), QTransform(), QSizeF(96 / 25.4, 96 / 25.4), true);
+    PlayRecords(file, w.records, gdi);
+  }
+  const QRect bounds = picture.boundingRect();
+  if (bounds.isEmpty()) throw ImageError("metafile without a window extent draws nothing");
+  return QRectF(bounds);
+}
+
+}  // namespace
+
+QSize WmfCanvasSize(ByteSpan file) {
+  const WmfLayout w = ReadLayout(file);
+  double width = 0, height = 0;
+  if (w.placeable) {
+    if (w.units_per_inch <= 0) throw ImageError("placeable metafile has no units per inch");
+    width = std::round((w.bbox.right() - w.bbox.left()) * 96 / w.units_per_inch);
+    height = std::round((w.bbox.bottom() - w.bbox.top()) * 96 / w.units_per_inch);
+  } else if (const std::optional<QRectF> frame = Frame(file, w)) {
+    width = std::round(frame->width());
+    height = std::round(frame->height());
+  } else {
+    const QSize ext = FirstWindowExt(file, w.records);
+    width = ext.width();
+    height = ext.height();
+  }
+  return PictureSize(width, height);
+}
+
+void PlayWmf(ByteSpan file, QImage& canvas) {
+  const WmfLayout w = ReadLayout(file);
+  Gdi gdi(canvas, canvas.size(), QTransform(), QSizeF(96 / 25.4, 96 / 25.4), true);
+  if (const std::optional<QRectF> frame = Frame(file, w)) {
+    gdi.SetWindowOrg(frame->topLeft());
+    gdi.SetWindowExt(frame->size());
+  }
+  PlayRecords(file, w.records, gdi);
 }
 
 }  // namespace ravlo::metafile
