@@ -1,6 +1,9 @@
 #include "app/FormPreview.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,7 +15,12 @@ namespace ravlo {
 TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("FormPreview"));
   setWindowTitle(QStringLiteral("Предварительный просмотр (только для определения положения логотипа)"));
-  resize(418, 395);
+  // 418 x 395, wider where the title needs it: a window manager cuts a title longer than its bar.
+  QFont title_font = QApplication::font();
+  title_font.setBold(true);
+  // Window managers draw titles in faces wider than the windows' own: a third more, and the bar's buttons.
+  const int title_room = QFontMetrics(title_font).horizontalAdvance(windowTitle()) * 4 / 3 + 110;
+  resize(std::max(418, title_room), 395);
   setMinimumSize(200, 200);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
+
 #include "AppTestKit.h"
 #include "app/FormLogotip.h"
 #include "app/FormPreview.h"
@@ -61,13 +64,15 @@ class PreviewTest : public QObject {
     logo_ = gl_->Dialogs().FormLogotip;
     preview_ = gl_->Dialogs().FormPreview;
     dir_ = std::make_unique<QTemporaryDir>();
+    // The designed first size (the window widens for its title where the font asks for it).
+    preview_->resize(418, 395);
   }
   void cleanup() {
     gl_.reset();
     dir_.reset();
   }
 
-  // In the window as it first opens (panel 418 x 395, picture area 416 x 393) a large landscape picture is
+  // In the window of the designed size (panel 418 x 395, picture area 416 x 393) a large landscape picture is
   // reduced to the panel's width, centred and cropped by a pixel at each side; a small one keeps its size.
   void sizeInTheFirstWindow() {
     Source(Columns(836, 627));
@@ -91,6 +96,26 @@ class PreviewTest : public QObject {
     Open();
     QCOMPARE(Shown().size(), QSize(300, 200));
     QCOMPARE(ColumnAt(Shown(), 299, 0), 299);
+  }
+
+  // While the main window runs the logo dialog modally, the preview takes input (resizing, maximising) and
+  // the window manager's close box closes it: the box is unticked and the pictures are released.
+  void closeBoxBesideTheModalLogoDialog() {
+    Source(Columns(300, 200));
+    bool opened = false, blocked = true;
+    auto user = OnNextModal([&](QWidget* dialog) {
+      Open();
+      opened = preview_->isVisible() && logo_->RzPreView->isChecked() && gl_->Batch().PreviewSource;
+      blocked = QGuiApplicationPrivate::instance()->isWindowBlocked(preview_->windowHandle());
+      QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(preview_->windowHandle());
+      dialog->close();
+    });
+    gl_->RzLogotipClick();
+    QVERIFY(opened);
+    QVERIFY(!blocked);
+    QVERIFY(!preview_->isVisible());
+    QVERIFY(!logo_->RzPreView->isChecked());
+    QVERIFY(!gl_->Batch().PreviewSource && !gl_->Batch().WorkBitmap);
   }
 
   // Closing the preview releases what it loaded; opening it again reads the file as it is now.
