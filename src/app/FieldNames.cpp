@@ -15,7 +15,7 @@ namespace {
 struct TFieldCaption {
   const char* control;
   const char* caption;
-  const char* window;
+  const char* window;  // null: the main window
 };
 
 // The text fields the settings file keeps, by the captions beside them.
@@ -31,8 +31,8 @@ constexpr TFieldCaption kCaptions[] = {
     {"RzEditCherez", "через ... знак(ов)", "Имя файла при выводе"},
     {"RzEditAddWord", "Добавлять к имени слово", "Имя файла при выводе"},
     {"RzEditAddWordAndCifru", "Заменять имена словом", "Имя файла при выводе"},
-    {"SourceFolder", "Папка/Файл источник", "Ravlo v6.0"},
-    {"DestFolder", "Папка - получатель", "Ravlo v6.0"},
+    {"SourceFolder", "Папка/Файл источник", nullptr},
+    {"DestFolder", "Папка - получатель", nullptr},
     {"LogoFile", "Выбор графического логотипа", "Логотип"},
     {"RzEditTextLogotipa", "Текст", "Логотип"},
     {"RzFontComboBoxFont", "Шрифт", "Логотип"},
@@ -44,7 +44,8 @@ constexpr TFieldCaption kCaptions[] = {
 QString FieldName(const std::string& control) {
   for (const TFieldCaption& f : kCaptions)
     if (control == f.control)
-      return QStringLiteral("«%1» (окно «%2»)").arg(QString::fromUtf8(f.caption), QString::fromUtf8(f.window));
+      return f.window ? QStringLiteral("«%1» (окно «%2»)").arg(QString::fromUtf8(f.caption), QString::fromUtf8(f.window))
+                      : QStringLiteral("«%1» (главное окно)").arg(QString::fromUtf8(f.caption));
   return QString::fromStdString(control);
 }
 

@@ -208,13 +208,14 @@ void TFormGl::ConnectLogoPreview() {
   TFormPreview* preview = dialogs_.FormPreview;
   if (!logo || !preview) return;
   // The preview is a window of the logo dialog's own: Qt lets a modal dialog's child windows take input (the
-  // close box, resizing), and the window manager keeps it above the dialog and the main window.
-  if (preview->parentWidget() != logo) preview->setParent(logo, preview->windowFlags() | Qt::Window);
+  // close box, resizing, maximising).
+  if (preview->parentWidget() != logo) preview->setParent(logo, preview->windowFlags());
   // The choice follows the window's visibility, not the tick of the box.
   connect(logo, &TFormLogotip::PreviewClicked, this, [this, preview] {
     if (preview->isVisible()) {
       preview->close();
     } else if (!OpenPictureDialog1.Files.isEmpty() && FirstChosenFileExists()) {
+      preview->WidenForTitle(dialogs_.FormLogotip);
       preview->show();
       ShowPreview();
     }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -274,6 +275,38 @@ class BatchTest : public QObject {
                               gone + QLatin1Char('/')),
              qPrintable(shown));
     QVERIFY2(shown.endsWith(QStringLiteral(": нет такой папки")), qPrintable(shown));
+    ExpectIdleWindow();
+  }
+
+  // A word from a settings file that would take the output out of the destination ends the batch; the
+  // message says so and names the word field of the rule in force by its caption.
+  void wordLeavingTheDestination_data() {
+    QTest::addColumn<bool>("replace");  // "Заменять имена словом", else "Добавлять к имени слово"
+    QTest::addColumn<QString>("field");
+    QTest::newRow("added word") << false << QStringLiteral("«Добавлять к имени слово» (окно «Имя файла при выводе»)");
+    QTest::newRow("replacing word") << true << QStringLiteral("«Заменять имена словом» (окно «Имя файла при выводе»)");
+  }
+  void wordLeavingTheDestination() {
+    QFETCH(bool, replace);
+    QFETCH(QString, field);
+    TScriptedPrompts prompts;
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString source = dir_->filePath(QStringLiteral("picture.png"));
+    QVERIFY(picture.save(source));
+    gl_->OpenPictureDialog1.Files = {source};
+    gl_->OpenPictureDialog1.FileName = source;
+    gl_->ChooseDestinationFolder(dir_->path());
+    Options o = gl_->GetOptions();
+    o.RzAddTrumb = false;
+    (replace ? o.RzChWordAddNumber : o.RzAddWord) = true;
+    (replace ? o.RzEditAddWordAndCifru : o.RzEditAddWord) = "../escape";
+    gl_->SetOptions(o);
+    Button("RzGo")->click();
+    QCOMPARE(prompts.messages.size(), 1);
+    const QString shown = prompts.messages.first();
+    QVERIFY2(shown.contains(QStringLiteral("за пределы папки-получателя")) && shown.contains(field), qPrintable(shown));
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("../escape_1.jpg"))));
     ExpectIdleWindow();
   }
 

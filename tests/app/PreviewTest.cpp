@@ -64,7 +64,8 @@ class PreviewTest : public QObject {
     logo_ = gl_->Dialogs().FormLogotip;
     preview_ = gl_->Dialogs().FormPreview;
     dir_ = std::make_unique<QTemporaryDir>();
-    // The designed first size (the window widens for its title where the font asks for it).
+    // The designed first size: the widening for the title is done once and undone.
+    preview_->WidenForTitle(nullptr);
     preview_->resize(418, 395);
   }
   void cleanup() {
@@ -72,7 +73,7 @@ class PreviewTest : public QObject {
     dir_.reset();
   }
 
-  // In the window of the designed size (panel 418 x 395, picture area 416 x 393) a large landscape picture is
+  // In the window as it first opens (panel 418 x 395, picture area 416 x 393) a large landscape picture is
   // reduced to the panel's width, centred and cropped by a pixel at each side; a small one keeps its size.
   void sizeInTheFirstWindow() {
     Source(Columns(836, 627));

@@ -91,8 +91,7 @@ void BatchShot(ravlo::TFormGl& gl, const QDir& out) {
   if (broken.open(QIODevice::WriteOnly)) broken.write("not a picture");
   broken.close();
   QDir(dir.path()).mkdir(QStringLiteral("out"));
-  gl.OpenPictureDialog1.Files = files;
-  gl.OpenPictureDialog1.FileName = files.first();
+  gl.ChooseSourceFiles(files);
   gl.ChooseDestinationFolder(dir.filePath(QStringLiteral("out")));
   TQuietPrompts quiet;
   ravlo::SetPrompts(&quiet);
