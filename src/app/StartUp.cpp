@@ -41,16 +41,16 @@ class TMissingQtTexts final : public QTranslator {
 }  // namespace
 
 void SetRussianLocale() {
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  // Qt's file choosers write sizes and dates in the system locale, which Qt reads from the environment once:
-  // it reads a Russian one, and the environment itself (the C library's locale, programs started from here)
-  // stays as the user set it.
+  // Qt's file choosers write sizes and dates in the system locale, which Qt reads from the environment once
+  // (before the default is set, which reads it too): it reads a Russian one, and the environment itself (the
+  // C library's locale, programs started from here) stays as the user set it.
   const bool had = qEnvironmentVariableIsSet("LC_ALL");
   const QByteArray previous = qgetenv("LC_ALL");
   qputenv("LC_ALL", "ru_RU.UTF-8");
   (void)QLocale::system().name();
   if (had) qputenv("LC_ALL", previous);
   else qunsetenv("LC_ALL");
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
 void SetUpApplication(QCoreApplication& app) {

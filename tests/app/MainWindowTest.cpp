@@ -22,6 +22,8 @@
 
 #include "AppTestKit.h"
 #include "app/FormFormat.h"
+#include "app/FormLogotip.h"
+#include "app/FormPreview.h"
 #include "app/FormWarning.h"
 #include "app/StartUp.h"
 #include "platform/SettingsFolder.h"
