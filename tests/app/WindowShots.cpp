@@ -91,10 +91,10 @@ void BatchShot(ravlo::TFormGl& gl, const QDir& out) {
   if (broken.open(QIODevice::WriteOnly)) broken.write("not a picture");
   broken.close();
   QDir(dir.path()).mkdir(QStringLiteral("out"));
-  gl.ChooseSourceFiles(files);
-  gl.ChooseDestinationFolder(dir.filePath(QStringLiteral("out")));
   TQuietPrompts quiet;
   ravlo::SetPrompts(&quiet);
+  gl.ChooseSourceFiles(files);
+  gl.ChooseDestinationFolder(dir.filePath(QStringLiteral("out")));
   // During the batch: the fields and buttons unavailable.
   QTimer::singleShot(0, &gl, [&gl, &out] { gl.grab().save(out.filePath(QStringLiteral("FormGl-running.png"))); });
   gl.findChild<QPushButton*>(QStringLiteral("RzGo"))->click();
