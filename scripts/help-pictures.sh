@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the pictures of the windows that the help shows (data/help/help-images) from the test build's
-# window_shots program, on a virtual display. Run after a window changes; the pictures are committed.
+# Takes the pictures of the windows that the help shows (data/help/help-images) and the README's (docs/)
+# from the test build's window_shots program, on a virtual display. Run after a window changes; the pictures
+# are committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ninja -C build/test window_shots >/dev/null
@@ -12,3 +13,8 @@ for n in FormGl FormFormat-JPG FormFormat-GIF FormName FormSize FormWarning Form
 done
 cp "$shots/FormLogotip-Графический логотип.png" data/help/help-images/FormLogotip-picture.png
 cp "$shots/FormLogotip-Текстовый логотип.png" data/help/help-images/FormLogotip-text.png
+cp "$shots/FormGl-summary.png" docs/main-window.png
+cp "$shots/FormFormat-JPG.png" docs/format-dialog.png
+cp "$shots/FormFormat-GIF.png" docs/format-dialog-gif.png
+cp "$shots/FormLogotip-logo.png" docs/logo-dialog.png
+cp "$shots/FormPreview-logo.png" docs/logo-preview.png

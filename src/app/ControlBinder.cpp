@@ -92,11 +92,14 @@ void TControlBinder::Load(const Options& o) {
           edit->setText(text);
           break;
         }
-        // A list's own entry is selected; any other text goes into an editable list's edit.
+        // A list's own entry is selected; any other text goes into an editable list's edit, or becomes an
+        // entry of a list that cannot be typed in (a font name the system substitutes is kept as stored).
         auto* list = static_cast<QComboBox*>(b.widget);
         const int entry = list->findText(text, Qt::MatchExactly);
         if (entry >= 0) list->setCurrentIndex(entry);
-        else list->setCurrentText(text);
+        else if (list->isEditable()) list->setCurrentText(text);
+        else if (!text.isEmpty()) ChooseOrAddEntry(list, text);
+        else list->setCurrentIndex(-1);
         break;
       }
       case K::Colour: b.widget->setProperty(kColourProperty, QVariant::fromValue(Field<uint32_t>(o, c))); break;

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include "app/FieldNames.h"
 #include "app/UiKit.h"
+#include "pipeline/Options.h"
 #include "pipeline/BatchError.h"
 
 namespace ravlo {
@@ -33,7 +35,7 @@ QString SystemReasonText(int error_number) {
   }
 }
 
-QString FailureText(const std::exception& failure) {
+QString FailureText(const std::exception& failure, const Options& options) {
   const auto* batch = dynamic_cast<const BatchError*>(&failure);
   if (!batch) return QStringLiteral("внутренняя ошибка программы");
   const QString file = FromPath(batch->Path);
@@ -49,6 +51,12 @@ QString FailureText(const std::exception& failure) {
       return cannot_write + QStringLiteral("изображение не загружено");
     case BatchFailure::EmptyResize:
       return cannot_write + QStringLiteral("новый размер изображения равен нулю");
+    case BatchFailure::NotAPlainName: {
+      // Only the words of the two word rules reach the name as typed; a loaded settings file can hold a "/".
+      const char* field = options.RzChWordAddNumber ? "RzEditAddWordAndCifru" : "RzEditAddWord";
+      return QStringLiteral("имя выходного файла «%1» указывает за пределы папки-получателя. Уберите «/» из поля %2.")
+          .arg(FromUtf8(batch->Text), FieldName(field));
+    }
     case BatchFailure::Other:
       break;
   }

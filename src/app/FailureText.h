@@ -6,8 +6,11 @@
 
 namespace ravlo {
 
-// Why the batch stopped, in Russian: the failure's kind, its file and the system's reason.
-QString FailureText(const std::exception& failure);
+struct Options;
+
+// Why the batch stopped, in Russian: the failure's kind, its file and the system's reason; for a name that
+// would leave the destination, the name rule's field to change (from the options in force).
+QString FailureText(const std::exception& failure, const Options& options);
 // The system's reason for a failed file operation (an errno value), in Russian.
 QString SystemReasonText(int error_number);
 

@@ -14,7 +14,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 
 #include "app/AppInfo.h"
@@ -42,6 +45,9 @@ namespace {
 // The source chooser's filter (the double blank before "*.MNG" is the original's).
 const char* const kPictureFilter =
     "Все поддерживаемые файлы|*.BMP; *.JPG; *.JPEG; *.JFIF; *.JPE; *.JIF; *.GIF; *.TGA; *.TIF; *.TIFF; *.PCX; *.PNG; *.PSD; *.PSP; *.PDD; *.PCD; *.ICO; *.JP2; *.J2K; *.J2C; *.JPX; *.JPC;  *.MNG; *.DDS;|Файлы BMP|*.BMP;|Файлы JPG, JPEG|*.JPG; *.JPEG; *.JFIF; *.JPE; *.JIF;|Файлы GIF|*.GIF;|Файлы TGA|*.TGA;|Файлы TIF, TIFF|*.TIF; *.TIFF;|Файлы PCX|*.PCX;|Файлы PNG|*.PNG;|Файлы PSD, PDD|*.PSD; *.PDD;|Файлы PSP|*.PSP;|Файлы PCD|*.PCD;|Файлы ICO|*.ICO;|Файлы DDS|*.DDS;|Файлы MNG|*.MNG;|Файлы JPEG2000|*.JP2; *.J2K; *.J2C; *.JPX; *.JPC;";
+
+// How long the progress bar shows a batch's end before it returns to 0.
+constexpr std::chrono::milliseconds kProgressEndShown{1500};
 
 const int kClientWidth = 506;
 const int kClientHeight = 177;
@@ -77,7 +83,13 @@ TFormGl::TFormGl(QWidget* parent)
   const auto destination = [this](const QStringList& paths) { ChooseDestinationFolder(paths.first()); };
   AcceptFileDrops(GroupBox2, GroupBox2, true, destination);
   AcceptFileDrops(RzEditOut, GroupBox2, true, destination);
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  // The last batch's summary: a line below the window's controls, not a box to dismiss.
+  LabelSummary = new QLabel(this);
+  LabelSummary->setObjectName(QStringLiteral("LabelSummary"));
+  LabelSummary->setTextFormat(Qt::PlainText);
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(LabelSummary, 1);
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 TFormGl::~TFormGl() = default;
@@ -94,20 +106,21 @@ void TFormGl::BuildMenu() {
     QAction* a = m->addAction(text);
     a->setObjectName(QLatin1String(name));
     connect(a, &QAction::triggered, this, handler);
+    return a;
   };
-  N1 = menu("N1", QStringLiteral("Файл"));
-  entry(N1, "N6", QStringLiteral("Выход из программы"), &TFormGl::N6Click);
-  N2 = menu("N2", QStringLiteral("Формат"));
-  entry(N2, "N7", QStringLiteral("Формат файла вывода..."), &TFormGl::RzFormatClick);
-  N3 = menu("N3", QStringLiteral("Имя"));
-  entry(N3, "N8", QStringLiteral("Имя файла вывода..."), &TFormGl::RzNameClick);
-  N4 = menu("N4", QStringLiteral("Размер"));
-  entry(N4, "N9", QStringLiteral("Размер изображения..."), &TFormGl::RzSizeClick);
-  N13 = menu("N13", QStringLiteral("Логотип"));
-  entry(N13, "N14", QStringLiteral("Наложение логотипа..."), &TFormGl::RzLogotipClick);
-  N5 = menu("N5", QStringLiteral("О программе"));
-  entry(N5, "N10", QStringLiteral("О программе..."), &TFormGl::N10Click);
-  entry(N5, "N11", QStringLiteral("Помощь..."), &TFormGl::N11Click);
+  N1 = menu("N1", QStringLiteral("&Файл"));
+  entry(N1, "N6", QStringLiteral("&Выход из программы"), &TFormGl::N6Click)->setShortcut(QKeySequence::Quit);
+  N2 = menu("N2", QStringLiteral("Фор&мат"));
+  entry(N2, "N7", QStringLiteral("&Формат файла вывода..."), &TFormGl::RzFormatClick);
+  N3 = menu("N3", QStringLiteral("&Имя"));
+  entry(N3, "N8", QStringLiteral("&Имя файла вывода..."), &TFormGl::RzNameClick);
+  N4 = menu("N4", QStringLiteral("&Размер"));
+  entry(N4, "N9", QStringLiteral("&Размер изображения..."), &TFormGl::RzSizeClick);
+  N13 = menu("N13", QStringLiteral("&Логотип"));
+  entry(N13, "N14", QStringLiteral("&Наложение логотипа..."), &TFormGl::RzLogotipClick);
+  N5 = menu("N5", QStringLiteral("&О программе"));
+  entry(N5, "N10", QStringLiteral("&О программе..."), &TFormGl::N10Click);
+  entry(N5, "N11", QStringLiteral("&Помощь..."), &TFormGl::N11Click);
   N13->menuAction()->setEnabled(false);
 }
 
@@ -117,9 +130,12 @@ void TFormGl::BuildControls(QWidget* client) {
     auto* box = Place<QGroupBox>(client, box_name, QRect(6, y, 332, 52), title);
     edit = Place<QLineEdit>(box, edit_name, QRect(8, 20, 286, 22));
     edit->setReadOnly(true);
+    // The info-tip colours while the field is available; the system's greyed text while a batch runs.
     QPalette p = edit->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
-    p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      p.setColor(g, QPalette::Base, p.color(g, QPalette::ToolTipBase));
+      p.setColor(g, QPalette::Text, p.color(g, QPalette::ToolTipText));
+    }
     edit->setPalette(p);
     edit->setFocusPolicy(Qt::ClickFocus);
     button = Place<QPushButton>(box, button_name, QRect(298, 19, 26, 24));
@@ -191,11 +207,15 @@ void TFormGl::ConnectLogoPreview() {
   TFormLogotip* logo = dialogs_.FormLogotip;
   TFormPreview* preview = dialogs_.FormPreview;
   if (!logo || !preview) return;
+  // The preview is a window of the logo dialog's own: Qt lets a modal dialog's child windows take input (the
+  // close box, resizing, maximising).
+  if (preview->parentWidget() != logo) preview->setParent(logo, preview->windowFlags());
   // The choice follows the window's visibility, not the tick of the box.
   connect(logo, &TFormLogotip::PreviewClicked, this, [this, preview] {
     if (preview->isVisible()) {
       preview->close();
     } else if (!OpenPictureDialog1.Files.isEmpty() && FirstChosenFileExists()) {
+      preview->WidenForTitle(dialogs_.FormLogotip);
       preview->show();
       ShowPreview();
     }
@@ -310,7 +330,8 @@ void TFormGl::ShowMessage(const std::string& text) { Prompts().Message(this, Fro
 
 bool TFormGl::AskYesNo(const std::string& text) { return Prompts().YesNo(this, FromUtf8(text)); }
 
-bool TFormGl::AskReplace(const std::string&) {
+bool TFormGl::AskReplace(const std::string& path) {
+  dialogs_.FormWarning->SetFile(FromPath(path));
   dialogs_.FormWarning->exec();
   return dialogs_.FormWarning->ReplaceAnswer;
 }
@@ -321,6 +342,10 @@ void TFormGl::SetLogoSliderMaximum(LogoSlider slider, int maximum) {
 }
 
 void TFormGl::SetProgress(int percent) { RzProgressBar1->setValue(percent); }
+
+void TFormGl::FileDone(size_t, FileOutcome outcome, const std::string&) {
+  summary_.FileDone(outcome, batch_.SourceFileName, batch_.SourceEndedEarly);
+}
 
 void TFormGl::ProcessMessages() { QCoreApplication::processEvents(); }
 
@@ -417,6 +442,8 @@ void TFormGl::RzGoClick() {
   dialogs_.FormWarningLog->RzCheckBoxWarningLog->setChecked(false);
   SetBatchControlsEnabled(false);
   running_ = true;
+  summary_.Start(OpenPictureDialog1.Files.size());
+  LabelSummary->clear();
 
   // A failure that no step handles ends the batch; it is not passed off as success: the user learns which
   // file it stopped at and why.
@@ -425,7 +452,7 @@ void TFormGl::RzGoClick() {
   try {
     batch_.ProcessFiles();
   } catch (const std::exception& e) {
-    failure = FailureText(e);
+    failure = FailureText(e, GetOptions());
   } catch (...) {
     failure = QStringLiteral("неизвестная ошибка");
   }
@@ -434,6 +461,17 @@ void TFormGl::RzGoClick() {
   // The memory kept from file to file goes back to the system while the window waits.
   ReturnFreedMemory();
   SetBatchControlsEnabled(true);
+  // The bar shows how far the batch came for a moment, then returns to 0; the line keeps the summary.
+  const size_t done = summary_.Written() + summary_.Skipped() + summary_.Failed();
+  const size_t files = done + summary_.NotReached();
+  if (done > 0 && files > 0) {
+    RzProgressBar1->setValue(static_cast<int>(done * 100 / files));
+    QTimer::singleShot(kProgressEndShown, RzProgressBar1, [this] {
+      if (!running_) RzProgressBar1->setValue(0);
+    });
+  }
+  LabelSummary->setText(summary_.Text());
+  LabelSummary->setToolTip(summary_.Text());
   if (!failure.isNull()) {
     const QString file = FromPath(batch_.SourceFileName);
     Prompts().Message(this, file.isEmpty()

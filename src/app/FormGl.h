@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/BatchSummary.h"
 #include "app/PictureDialog.h"
 #include "pipeline/Batch.h"
 #include "pipeline/BatchHost.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -73,6 +75,7 @@ class TFormGl : public QMainWindow, public BatchHost {
   void SetLogoSliderMaximum(LogoSlider slider, int maximum) override;
   void SetProgress(int percent) override;
   void ProcessMessages() override;
+  void FileDone(size_t index, FileOutcome outcome, const std::string& detail) override;
 
   // Handlers of the controls and the menu.
   void FormShow();
@@ -124,6 +127,7 @@ class TFormGl : public QMainWindow, public BatchHost {
 
   TDialogs dialogs_;
   TBatch batch_;
+  TBatchSummary summary_;
   Options options_;  // what GetOptions last read
   bool running_ = false;
   bool close_after_batch_ = false;
@@ -148,6 +152,7 @@ class TFormGl : public QMainWindow, public BatchHost {
   QPushButton* RzGo;
   QPushButton* RzStop;
   QProgressBar* RzProgressBar1;
+  QLabel* LabelSummary;  // the last batch's summary, in the status line
 };
 
 }  // namespace ravlo

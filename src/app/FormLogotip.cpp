@@ -5,7 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +17,7 @@
 
 #include "app/ColorList.h"
 #include "app/ControlBinder.h"
+#include "app/FieldNames.h"
 #include "app/KeyFilter.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
@@ -56,11 +57,13 @@ QSlider* Slider(QWidget* parent, const char* name, const QRect& r, int max) {
   auto* s = Place<QSlider>(parent, name, r, Qt::Horizontal);
   s->setRange(0, max);
   s->setValue(0);
+  UseNarrowDialogStyle(s);
   return s;
 }
 
 QRadioButton* Radio(QWidget* parent, QButtonGroup* group, const char* name, const QRect& r, const QString& text) {
   auto* b = Place<QRadioButton>(parent, name, r, text);
+  UseNarrowDialogStyle(b);
   group->addButton(b);
   return b;
 }
@@ -90,12 +93,12 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   RzPanel5 = Panel(this, "RzPanel5", QRect(0, 0, 264, 302));
   Title(RzPanel5, 2, QStringLiteral("Местоположение логотипа"));
   auto* anchors = new QButtonGroup(RzPanel5);
-  RzRadioButtonLogVL = Radio(RzPanel5, anchors, "RzRadioButtonLogVL", QRect(4, 18, 90, 17), QStringLiteral("Вверху слева"));
-  RzRadioButtonLogNL = Radio(RzPanel5, anchors, "RzRadioButtonLogNL", QRect(4, 36, 90, 17), QStringLiteral("Внизу слева"));
+  RzRadioButtonLogVL = Radio(RzPanel5, anchors, "RzRadioButtonLogVL", QRect(2, 18, 86, 17), QStringLiteral("Вверху слева"));
+  RzRadioButtonLogNL = Radio(RzPanel5, anchors, "RzRadioButtonLogNL", QRect(2, 36, 86, 17), QStringLiteral("Внизу слева"));
   RzRadioButtonLogCenter =
-      Radio(RzPanel5, anchors, "RzRadioButtonLogCenter", QRect(93, 27, 74, 17), QStringLiteral("По центру"));
-  RzRadioButtonLogVP = Radio(RzPanel5, anchors, "RzRadioButtonLogVP", QRect(167, 18, 95, 17), QStringLiteral("Вверху справа"));
-  RzRadioButtonLogNP = Radio(RzPanel5, anchors, "RzRadioButtonLogNP", QRect(167, 36, 95, 17), QStringLiteral("Внизу справа"));
+      Radio(RzPanel5, anchors, "RzRadioButtonLogCenter", QRect(90, 27, 72, 17), QStringLiteral("По центру"));
+  RzRadioButtonLogVP = Radio(RzPanel5, anchors, "RzRadioButtonLogVP", QRect(164, 18, 94, 17), QStringLiteral("Вверху справа"));
+  RzRadioButtonLogNP = Radio(RzPanel5, anchors, "RzRadioButtonLogNP", QRect(164, 36, 94, 17), QStringLiteral("Внизу справа"));
   RzRadioButtonLogNL->setChecked(true);
 
   Title(RzPanel5, 56, QStringLiteral("Регулировка прозрачности логотипа"));
@@ -156,17 +159,28 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   auto* text = new QWidget;
   text->setObjectName(QStringLiteral("TabSheetText"));
   RzEditTextLogotipa = Row<QLineEdit>(text, "RzEditTextLogotipa", 4, QStringLiteral("Текст"), QStringLiteral("Тест"));
+  KeepStorable(RzEditTextLogotipa, QStringLiteral("Текст"));
   RzComboBoxFontSize = Row<QComboBox>(text, "RzComboBoxFontSize", 28, QStringLiteral("Размер шрифта"));
   for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
     RzComboBoxFontSize->addItem(QString::number(points));
   RzComboBoxFontSize->setCurrentIndex(8);  // "20"
-  RzFontComboBoxFont = Row<QFontComboBox>(text, "RzFontComboBoxFont", 52, QStringLiteral("Шрифт"));
-  RzFontComboBoxFont->setInsertPolicy(QComboBox::NoInsert);
-  SetFontName(QStringLiteral("Arial"));
+  // Family names in plain text, as the field shows them (a symbol face's own sample would be a row of
+  // glyphs); only names the settings file can hold. A stored name the system substitutes ("Arial") becomes
+  // an entry of its own, so the field and the list's highlight agree and the name is kept as chosen.
+  RzFontComboBoxFont = Row<QComboBox>(text, "RzFontComboBoxFont", 52, QStringLiteral("Шрифт"));
+  for (const QString& family : QFontDatabase::families())
+    if (!QFontDatabase::isPrivateFamily(family) && FirstUnstorable(family).isEmpty())
+      RzFontComboBoxFont->addItem(family);
+  ChooseOrAddEntry(RzFontComboBoxFont, QStringLiteral("Arial"));
   RzComboBoxStyle = Row<QComboBox>(text, "RzComboBoxStyle", 76, QStringLiteral("Стиль шрифта"));
   RzComboBoxStyle->addItems({QStringLiteral("Обычный"), QStringLiteral("Полужирный"), QStringLiteral("Курсив"),
                              QStringLiteral("Подчёркнутый")});
   RzComboBoxStyle->setPlaceholderText(QStringLiteral("Обычный"));  // the designed state: no item selected
+  // The designed text reads as a value, black when enabled and grey when not, like the other lists.
+  QPalette style_colours = RzComboBoxStyle->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    style_colours.setColor(g, QPalette::PlaceholderText, style_colours.color(g, QPalette::ButtonText));
+  RzComboBoxStyle->setPalette(style_colours);
   RzComboBoxStyle->setCurrentIndex(-1);
   RzColorComboBoxColor = Row<TColorList>(text, "RzColorComboBoxColor", 100, QStringLiteral("Цвет шрифта"), false);
   RzColorComboBoxColor->setCurrentIndex(10);  // red
@@ -175,11 +189,13 @@ TFormLogotip::TFormLogotip(QWidget* parent)
 
   // ---- the bottom row ----
   RzPanel4 = Panel(this, "RzPanel4", QRect(0, 477, 264, 36));
-  RzCheckBoxLogotip = Place<QCheckBox>(RzPanel4, "RzCheckBoxLogotip", QRect(3, 10, 110, 17),
+  RzCheckBoxLogotip = Place<QCheckBox>(RzPanel4, "RzCheckBoxLogotip", QRect(4, 10, 108, 17),
                                        QStringLiteral("Наносить логотип"));
   // A few pixels between the two boxes, so that "логотип" does not run into the second box.
-  RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(118, 10, 97, 17), QStringLiteral("Предпросмотр"));
-  RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(215, 6, 46, 24), QStringLiteral("Закрыть"));
+  RzPreView = Place<QCheckBox>(RzPanel4, "RzPreView", QRect(116, 10, 93, 17), QStringLiteral("Предпросмотр"));
+  RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(210, 6, 52, 24), QStringLiteral("Закрыть"));
+  UseNarrowDialogStyle(RzCheckBoxLogotip);
+  UseNarrowDialogStyle(RzPreView);
   // Ranges and designed values from the control table; the master box starts unticked, so both areas and
   // the preview box are unavailable, and loaded values switch them as the box says.
   auto* controls = new TControlBinder(this);
@@ -187,7 +203,10 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   RzTrackBarLogX->setRange(0, 300);
   RzTrackBarLogY->setRange(0, 300);
   SetAreas(false);
-  connect(controls, &TControlBinder::Loaded, this, [this] { SetAreas(RzCheckBoxLogotip->isChecked()); });
+  connect(controls, &TControlBinder::Loaded, this, [this] {
+    SetAreas(RzCheckBoxLogotip->isChecked());
+    ApplyBackgroundRule(RzPageControl1->currentIndex());
+  });
 
   // ---- handlers ----
   connect(RzTrackBarLogTransparent, &QSlider::valueChanged, this, [this](int v) {
@@ -228,10 +247,7 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   });
   // A click on a tab makes its page the active one.
   connect(RzPageControl1, &QTabWidget::tabBarClicked, this, [this](int page) {
-    const bool text_page = (page < 0 ? RzPageControl1->currentIndex() : page) == kTextPage;
-    const bool available = text_page && !RzCheckBoxLogoOutImage->isChecked();
-    LogAddFon->setEnabled(available);
-    RzColorComboBoxLogFon->setEnabled(available);
+    ApplyBackgroundRule(page < 0 ? RzPageControl1->currentIndex() : page);
   });
   connect(RzPageControl1, &QTabWidget::currentChanged, this, &TFormLogotip::Changed);
   connect(RzEditSizeLogotip, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -243,21 +259,16 @@ TFormLogotip::TFormLogotip(QWidget* parent)
                        RzComboBoxStyle, static_cast<QComboBox*>(RzColorComboBoxColor),
                        static_cast<QComboBox*>(RzColorComboBoxLogFon)})
     connect(c, &QComboBox::currentIndexChanged, this, &TFormLogotip::Changed);
-  connect(RzFontComboBoxFont, &QComboBox::editTextChanged, this, &TFormLogotip::Changed);
   connect(RzColorComboBoxLogFon, &TColorList::ColourChosen, this, &TFormLogotip::Changed);
   connect(RzCheckBoxLogotip, &QCheckBox::clicked, this, &TFormLogotip::MasterClicked);
   connect(RzPreView, &QCheckBox::clicked, this, [this] { emit PreviewClicked(); });
   connect(RzClose, &QPushButton::clicked, this, &TFormLogotip::CloseClicked);
 }
 
-void TFormLogotip::SetFontName(const QString& name) {
-  const int i = RzFontComboBoxFont->findText(name, Qt::MatchFixedString);
-  if (i >= 0) {
-    RzFontComboBoxFont->setCurrentIndex(i);
-  } else {
-    // A face the font list does not name ("Arial" is found through fontconfig's substitute): shown as stored.
-    RzFontComboBoxFont->setEditText(name);
-  }
+void TFormLogotip::ApplyBackgroundRule(int page) {
+  const bool available = page == kTextPage && !RzCheckBoxLogoOutImage->isChecked();
+  LogAddFon->setEnabled(available);
+  RzColorComboBoxLogFon->setEnabled(available);
 }
 
 // The controls that the out-of-image choice governs.

@@ -9,7 +9,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QFontComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -63,7 +62,7 @@ class TFormLogotip : public QDialog {
   QPushButton* RzLoadLogotip;
   QLineEdit* RzEditTextLogotipa;
   QComboBox* RzComboBoxFontSize;
-  QFontComboBox* RzFontComboBoxFont;
+  QComboBox* RzFontComboBoxFont;  // the installed families by name
   QComboBox* RzComboBoxStyle;
   TColorList* RzColorComboBoxColor;
 
@@ -93,13 +92,13 @@ class TFormLogotip : public QDialog {
 
  private:
   void ApplyOutImageRules();
-  void ApplyBackgroundRule();
+  // "Использовать непрозрачный фон" and its colour list: available on the text page without the strip.
+  void ApplyBackgroundRule(int page);
   void SetAreas(bool on);
   void MasterClicked();
   void StripSideClicked();
   void LoadLogoClicked();
   void CloseClicked();
-  void SetFontName(const QString& name);
   void Changed() { emit Rebuild(); }
 };
 

@@ -29,9 +29,9 @@ TFormName::TFormName(QWidget* parent) : QDialog(parent) {
 
   RzWithCifryCherez = GroupRadio(this, g, "RzWithCifryCherez", QRect(10, 101, 122, 18), QStringLiteral("Заменять с цифры"));
   RzEditStartCyfryCherez = FilteredEdit(this, "RzEditStartCyfryCherez", QRect(132, 100, 52, 20), 15, KeyField::StartNumber);
-  Place<QLabel>(this, nullptr, QRect(188, 103, 31, 14), QStringLiteral("через"));
-  RzEditCherez = FilteredEdit(this, "RzEditCherez", QRect(220, 100, 24, 20), 2, KeyField::Step);
-  Place<QLabel>(this, nullptr, QRect(248, 103, 46, 14), QStringLiteral("знак(ов)"));
+  Place<QLabel>(this, nullptr, QRect(186, 103, 29, 14), QStringLiteral("через"));
+  RzEditCherez = FilteredEdit(this, "RzEditCherez", QRect(216, 100, 24, 20), 2, KeyField::Step);
+  Place<QLabel>(this, nullptr, QRect(243, 103, 46, 14), QStringLiteral("знак(ов)"));
 
   RzAddWord = GroupRadio(this, g, "RzAddWord", QRect(10, 127, 280, 18), QStringLiteral("Добавлять к имени слово"));
   RzEditAddWord = FilteredEdit(this, "RzEditAddWord", QRect(28, 147, 258, 20), 250, KeyField::Word);

@@ -1,6 +1,9 @@
 #include "app/FormPreview.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,7 +12,11 @@
 
 namespace ravlo {
 
-TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
+// A dialog-kind window: the window system then knows it as the logo dialog's own (X11's WM_TRANSIENT_FOR),
+// and the window manager keeps it above that dialog and the main window; still resizable, with a maximise box.
+TFormPreview::TFormPreview(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FormPreview"));
   setWindowTitle(QStringLiteral("Предварительный просмотр (только для определения положения логотипа)"));
   resize(418, 395);
@@ -34,6 +41,17 @@ TFormPreview::TFormPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
     const QRect area = s->availableGeometry();
     move(area.left(), area.top() + (area.height() - height()) / 2);
   }
+}
+
+void TFormPreview::WidenForTitle(const QWidget* beside) {
+  if (widened_) return;
+  widened_ = true;
+  // Window managers draw titles in faces wider than the windows' own: a third more, and the bar's buttons.
+  QFont title_font = QApplication::font();
+  title_font.setBold(true);
+  int wanted = QFontMetrics(title_font).horizontalAdvance(windowTitle()) * 4 / 3 + 110;
+  if (beside && beside->isVisible()) wanted = std::min(wanted, beside->frameGeometry().left() - x() - 8);
+  if (wanted > width()) resize(wanted, height());
 }
 
 // Closing the window unticks "Предпросмотр" in the logo dialog.

@@ -14,6 +14,10 @@ class TFormPreview : public QWidget {
  public:
   explicit TFormPreview(QWidget* parent = nullptr);
 
+  // Before the first showing: wider than 418 where the title needs it (a window manager cuts a longer title),
+  // but no further than the left edge of the window beside it (the logo dialog), which it would cover.
+  void WidenForTitle(const QWidget* beside);
+
   QFrame* RzPanel1;  // fills the window, a flat one-pixel frame
   QLabel* Image1;    // fills the panel
 
@@ -25,6 +29,9 @@ class TFormPreview : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool widened_ = false;
 };
 
 }  // namespace ravlo

@@ -1,6 +1,7 @@
 #include "app/FormWarning.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -28,12 +29,21 @@ TFormWarning::TFormWarning(QWidget* parent) : QDialog(parent) {
   SetUpFixedDialog(this, QString::fromUtf8(kAppTitle), 254, 160, CaptionButtons::None);
   setFont(SansSerifFont());
   Label1 = NoticeText(this, QStringLiteral("\nФайл с таким именем существует!\n\nЗаменить?"));
+  // On the notice's empty first line.
+  LabelFile = Place<QLabel>(this, "LabelFile", QRect(6, 6, 242, 16));
+  LabelFile->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   RzCheckBoxWarning = Place<QCheckBox>(this, "RzCheckBoxWarning", QRect(4, 88, 248, 19), QString::fromUtf8(kDontAskAgain));
   RzBitBtnYes = Place<QPushButton>(this, "RzBitBtnYes", QRect(40, 122, 75, 25), QStringLiteral("Да"));
   RzBitBtnNo = Place<QPushButton>(this, "RzBitBtnNo", QRect(139, 122, 75, 25), QStringLiteral("Нет"));
   connect(RzBitBtnYes, &QPushButton::clicked, this, &TFormWarning::RzBitBtnYesClick);
   connect(RzBitBtnNo, &QPushButton::clicked, this, &TFormWarning::RzBitBtnNoClick);
   new TControlBinder(this);
+}
+
+void TFormWarning::SetFile(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  LabelFile->setText(LabelFile->fontMetrics().elidedText(name, Qt::ElideMiddle, LabelFile->width()));
+  LabelFile->setToolTip(path);
 }
 
 void TFormWarning::RzBitBtnYesClick() {

@@ -16,6 +16,8 @@ class TFormWarning : public QDialog {
 
   void RzBitBtnYesClick();
   void RzBitBtnNoClick();
+  // The file the question is about, named on the first line (shortened in the middle when long).
+  void SetFile(const QString& path);
 
   // The answer to the last question: true after "Да", false after "Нет"; unchanged when the window is
   // closed in any other way.
@@ -25,6 +27,7 @@ class TFormWarning : public QDialog {
 
  private:
   QLabel* Label1;
+  QLabel* LabelFile;
   QPushButton* RzBitBtnYes;
   QPushButton* RzBitBtnNo;
 };

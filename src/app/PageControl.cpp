@@ -11,6 +11,7 @@ namespace {
 // The least room beside a caption inside its tab; the spare width of the bar is shared out on top of it
 // (the style's own 24 pixels would leave ten tabs no room).
 const int kTightSpace = 4;
+const int kSelectedOverhang = 4;
 
 class TTightTabStyle final : public QProxyStyle {
  public:
@@ -34,7 +35,9 @@ TFittingTabBar::TFittingTabBar(QWidget* parent) : QTabBar(parent) {
 QSize TFittingTabBar::tabSizeHint(int index) const {
   QSize hint = QTabBar::tabSizeHint(index);
   const QWidget* owner = parentWidget();
-  const int room = owner ? owner->width() : width();
+  // A few pixels stay free at the right: the style draws the selected tab wider than its place, and the last
+  // tab's right border would fall outside the bar.
+  const int room = (owner ? owner->width() : width()) - kSelectedOverhang;
   int needed = 0;
   for (int i = 0; i < count(); ++i) needed += QTabBar::tabSizeHint(i).width();
   const int spare = room - needed;

@@ -1,8 +1,10 @@
 // The settings file of the main window: read once when the window is first shown, written once when it
 // closes. In between, the controls themselves are the settings.
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "app/FieldNames.h"
 #include "app/FormGl.h"
 #include "app/Prompts.h"
 #include "platform/SettingsFolder.h"
@@ -33,9 +35,26 @@ void TFormGl::LoadSettings() {
                                       .arg(FromUtf8(path)) +
                                   QStringLiteral(" Используются настройки по умолчанию."));
       return;
-    case SettingsFileState::Loaded:
-      SetOptions(loaded.options);
+    case SettingsFileState::Loaded: {
+      // A text the record holds in bytes that name no character (a damaged file) could not be saved back:
+      // such a field gets its designed value, and the user learns which one.
+      Options options = loaded.options;
+      std::vector<std::string> damaged;
+      EncodeSettings(options, &damaged);
+      const Options designed;
+      for (const std::string& name : damaged)
+        if (const ControlBinding* c = FindControl(name))
+          std::visit([&](auto field) { options.*field = designed.*field; }, c->field);
+      SetOptions(options);
+      if (!damaged.empty())
+        Prompts().Message(this, (damaged.size() == 1
+                                     ? QStringLiteral("Файл настроек %1 повреждён: поле %2 содержит знаки, которых нет в "
+                                                      "кодировке Windows-1251. Восстановлено значение по умолчанию.")
+                                     : QStringLiteral("Файл настроек %1 повреждён: поля %2 содержат знаки, которых нет в "
+                                                      "кодировке Windows-1251. Восстановлены значения по умолчанию."))
+                                    .arg(FromUtf8(path), FieldNames(damaged)));
       return;
+    }
   }
 }
 
@@ -44,11 +63,12 @@ void TFormGl::SaveSettings() {
   try {
     const std::vector<std::string> unstorable = SaveSettingsFile(path, CollectOptions());
     if (!unstorable.empty()) {
-      QString names;
-      for (const std::string& n : unstorable) names += (names.isEmpty() ? "" : ", ") + FromUtf8(n);
-      Prompts().Message(this, QStringLiteral("Тексты полей %1 содержат символы, которые нельзя сохранить в файле "
-                                             "настроек; эти поля сохранены пустыми.")
-                                  .arg(names));
+      const bool one = unstorable.size() == 1;
+      Prompts().Message(this, (one ? QStringLiteral("Поле %1 содержит символы, которые нельзя сохранить в файле "
+                                                    "настроек (кодировка Windows-1251); оно сохранено пустым.")
+                                   : QStringLiteral("Поля %1 содержат символы, которые нельзя сохранить в файле "
+                                                    "настроек (кодировка Windows-1251); они сохранены пустыми."))
+                                  .arg(FieldNames(unstorable)));
     }
   } catch (const FileWriteError&) {
     // The previous file stays as it was; the program still closes.

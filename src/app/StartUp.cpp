@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <utility>
 
 #include "app/AppInfo.h"
 #include "app/FormAbaut.h"
@@ -19,10 +20,42 @@
 
 namespace ravlo {
 
-void SetRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+namespace {
+
+// Texts of Qt's file choosers that Qt's Russian translation lacks (the kind of a folder or a drive).
+class TMissingQtTexts final : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {"Folder", "Папка"},   {"File Folder", "Папка"}, {"Drive", "Диск"},       {"Computer", "Компьютер"},
+        {"Shortcut", "Ярлык"}, {"Alias", "Псевдоним"},  {"Unknown", "Неизвестно"}, {"File", "Файл"}};
+    for (const auto& [english, russian] : kTexts)
+      if (qstrcmp(source, english) == 0) return QString::fromUtf8(russian);
+    return {};
+  }
+};
+
+}  // namespace
+
+void SetRussianLocale() {
+  // Qt's file choosers write sizes and dates in the system locale, which Qt reads from the environment once
+  // (before the default is set, which reads it too): it reads a Russian one, and the environment itself (the
+  // C library's locale, programs started from here) stays as the user set it.
+  const bool had = qEnvironmentVariableIsSet("LC_ALL");
+  const QByteArray previous = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "ru_RU.UTF-8");
+  (void)QLocale::system().name();
+  if (had) qputenv("LC_ALL", previous);
+  else qunsetenv("LC_ALL");
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
 
 void SetUpApplication(QCoreApplication& app) {
-  QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+  // "--version" prints the name and the version once: "Ravlo 6.0".
+  QCoreApplication::setApplicationName(QStringLiteral("Ravlo"));
   QCoreApplication::setApplicationVersion(QStringLiteral("6.0"));
   if (qobject_cast<QGuiApplication*>(&app)) {
     // The program's icon for every window, and the menu entry the desktop matches the windows with.
@@ -38,6 +71,7 @@ void SetUpApplication(QCoreApplication& app) {
   if (qt_texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(qt_texts);
+  QCoreApplication::installTranslator(new TMissingQtTexts(&app));
 }
 
 std::unique_ptr<TFormGl> CreateWindows() {

@@ -1,6 +1,11 @@
 #include "app/UiKit.h"
 
+#include <QAbstractSlider>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionSlider>
 #include <QDialog>
 #include <QLineEdit>
 #include <QEvent>
@@ -38,6 +43,35 @@ class TCentreOverParent final : public QObject {
 
  private:
   QDialog* dialog_;
+};
+
+// The platform style fills a slider's groove with the enabled highlight colour whatever the slider's state,
+// so a disabled slider looks like an enabled one: a disabled one gets the disabled text's grey there. Radio
+// buttons and check boxes keep their captions a little closer to their marks, for rows of them in a narrow
+// window.
+class TNarrowDialogStyle final : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing)
+      return std::min(3, QProxyStyle::pixelMetric(metric, option, widget));
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_Slider || !slider || (option->state & State_Enabled)) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    QStyleOptionSlider grey(*slider);
+    const QColor colour = slider->palette.color(QPalette::Disabled, QPalette::Mid);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      grey.palette.setColor(g, QPalette::Highlight, colour);
+      grey.palette.setColor(g, QPalette::Button, slider->palette.color(QPalette::Disabled, QPalette::Window));
+    }
+    QProxyStyle::drawComplexControl(control, &grey, painter, widget);
+  }
 };
 
 QMargins FrameMargins(const QWidget* w) {
@@ -79,6 +113,25 @@ void ChooseEntryByText(QComboBox* list) {
       edit->setCursorPosition(cursor);
     }
   });
+}
+
+void UseNarrowDialogStyle(QWidget* control) {
+  static QPointer<TNarrowDialogStyle> style;
+  if (!style) {
+    style = new TNarrowDialogStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  control->setStyle(style);
+}
+
+void ChooseOrAddEntry(QComboBox* list, const QString& text) {
+  int at = list->findText(text, Qt::MatchFixedString);
+  if (at < 0) {
+    at = 0;
+    while (at < list->count() && QString::compare(list->itemText(at), text, Qt::CaseInsensitive) < 0) ++at;
+    list->insertItem(at, text);
+  }
+  list->setCurrentIndex(at);
 }
 
 QFont PointFont(const QString& family, int points) { return PixelFont(family, (points * 96 + 36) / 72); }

@@ -34,6 +34,14 @@ void CentreOverParent(QWidget* dialog);
 // letter case) chooses it; any other text leaves no entry chosen (index -1). The text stays as typed.
 void ChooseEntryByText(QComboBox* list);
 
+// The style of the logo dialog's controls: a disabled slider drawn grey (the platform style keeps its
+// enabled colours), radio buttons and check boxes with their captions close to their marks.
+void UseNarrowDialogStyle(QWidget* control);
+
+// Selects the entry of a list that reads text (in any letter case); a text the list lacks becomes an entry of
+// its own, in alphabetical place among the others.
+void ChooseOrAddEntry(QComboBox* list, const QString& text);
+
 // Creates a control as a child of parent, names it (objectName) and places it.
 template <class W, class... Args>
 W* Place(QWidget* parent, const char* name, const QRect& geometry, Args&&... args) {

@@ -14,6 +14,7 @@ enum class BatchFailure {
   EncodeFailed,   // the writer could not make the output file (Path)
   NothingLoaded,  // no picture was loaded to write into Path
   EmptyResize,    // the resize step left no pixels to write into Path
+  NotAPlainName,  // the output name (Text) is no plain file name in the destination folder (Path)
 };
 
 // A failure that no step handles (a write error, a non-numeric number field): it ends the batch.

@@ -38,8 +38,11 @@ std::string OutputPath(const std::string& folder, const std::string& name) {
       name.find('\0') != std::string::npos) {
     std::string shown;
     for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    throw BatchError("the output name '" + shown + "' is not a plain file name in the destination folder " + folder +
-                     "; the file is not written");
+    BatchError e("the output name '" + shown + "' is not a plain file name in the destination folder " + folder +
+                     "; the file is not written",
+                 BatchFailure::NotAPlainName, folder);
+    e.Text = shown;
+    throw e;
   }
   return folder + "/" + name;
 }

@@ -6,15 +6,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "AppTestKit.h"
+#include "app/BatchSummary.h"
 #include "app/FormLogotip.h"
 #include "app/FormWarning.h"
 
@@ -71,8 +74,8 @@ class BatchTest : public QObject {
     for (const char* m : {"N1", "N2", "N3", "N4", "N13", "N5"}) QVERIFY(Child<QMenu>(gl_.get(), m)->menuAction()->isEnabled());
     for (const char* w : {"GroupBox1", "GroupBox2", "RzFormat", "RzName", "RzSize", "RzLogotip"})
       QVERIFY(Child<QWidget>(gl_.get(), w)->isEnabled());
-    QCOMPARE(Child<QProgressBar>(gl_.get(), "RzProgressBar1")->value(), 0);
     QVERIFY(!gl_->Running());
+    QTRY_COMPARE(Child<QProgressBar>(gl_.get(), "RzProgressBar1")->value(), 0);
   }
   QList<int> Percents() const {
     QList<int> p;
@@ -94,7 +97,7 @@ class BatchTest : public QObject {
     progress_.clear();
     connect(Child<QProgressBar>(gl_.get(), "RzProgressBar1"), &QProgressBar::valueChanged, this, [this](int v) {
       progress_ << v;
-      if (v != 0)
+      if (v != 0 && gl_->Running())  // after the batch the bar shows its end for a moment
         seen_ << TFileSeen{v, gl_->Batch().SeqNumber, !Button("RzStop")->isHidden() && Button("RzGo")->isHidden(),
                            ControlsDisabled()};
     });
@@ -111,9 +114,43 @@ class BatchTest : public QObject {
     Button("RzGo")->click();
     QCOMPARE(prompts.messages, QStringList{LoadMessage(files[0])});
     QVERIFY(prompts.questions.isEmpty());
-    QCOMPARE(progress_, (QList<int>{100, 0}));
+    QCOMPARE(progress_, (QList<int>{100, 0, 100}));  // the file, then the batch's end shown for a moment
     QCOMPARE(seen_, (QList<TFileSeen>{{100, 1, true, true}}));
+    QCOMPARE(Child<QLabel>(gl_.get(), "LabelSummary")->text(), QStringLiteral("Записано 0 файлов из 1, с ошибкой 1."));
     ExpectIdleWindow();
+  }
+
+  // The summary line's counts and words, as the batch tells the files' outcomes.
+  void summaryLine_data() {
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QList<int>>("outcomes");  // FileOutcome values, in file order
+    QTest::addColumn<QString>("ended_early");  // the file that ended early, if any
+    QTest::addColumn<QString>("line");
+    using F = FileOutcome;
+    const int w = int(F::Written);
+    QTest::newRow("all written") << 3 << QList<int>{w, w, w} << QString() << QStringLiteral("Записано 3 файла.");
+    QTest::newRow("one") << 1 << QList<int>{w} << QString() << QStringLiteral("Записано 1 файл.");
+    QTest::newRow("eleven") << 11 << QList<int>(11, w) << QString() << QStringLiteral("Записано 11 файлов.");
+    QTest::newRow("twenty-one") << 21 << QList<int>(21, w) << QString() << QStringLiteral("Записано 21 файл.");
+    QTest::newRow("mixed, stopped")
+        << 6 << QList<int>{w, int(F::Kept), int(F::LoadFailed), int(F::Refused), w} << QString()
+        << QStringLiteral("Записано 2 файла из 6, пропущено 1, с ошибкой 2, не обработано 1.");
+    QTest::newRow("ended early") << 2 << QList<int>{w, w} << QStringLiteral("/in/b.jpg")
+                                 << QStringLiteral("Записано 2 файла. Оборваны до конца изображения: b.jpg.");
+  }
+  void summaryLine() {
+    QFETCH(int, files);
+    QFETCH(QList<int>, outcomes);
+    QFETCH(QString, ended_early);
+    QFETCH(QString, line);
+    TBatchSummary summary;
+    summary.Start(files);
+    for (int i = 0; i < outcomes.size(); ++i) {
+      const std::string source = i == outcomes.size() - 1 && !ended_early.isEmpty() ? ended_early.toStdString()
+                                                                                      : "/in/" + std::to_string(i) + ".jpg";
+      summary.FileDone(FileOutcome(outcomes[i]), source, source == ended_early.toStdString());
+    }
+    QCOMPARE(summary.Text(), line);
   }
 
   // Three files: after each failed file the question; Yes goes on, No ends the batch before the third.
@@ -124,7 +161,7 @@ class BatchTest : public QObject {
     Button("RzGo")->click();
     QCOMPARE(prompts.messages, (QStringList{LoadMessage(files[0]), LoadMessage(files[1])}));
     QCOMPARE(prompts.questions, (QStringList{kGoOn, kGoOn}));
-    QCOMPARE(progress_, (QList<int>{33, 0, 66, 0}));
+    QCOMPARE(progress_, (QList<int>{33, 0, 66, 0, 66}));
     ExpectIdleWindow();
   }
 
@@ -238,6 +275,38 @@ class BatchTest : public QObject {
                               gone + QLatin1Char('/')),
              qPrintable(shown));
     QVERIFY2(shown.endsWith(QStringLiteral(": нет такой папки")), qPrintable(shown));
+    ExpectIdleWindow();
+  }
+
+  // A word from a settings file that would take the output out of the destination ends the batch; the
+  // message says so and names the word field of the rule in force by its caption.
+  void wordLeavingTheDestination_data() {
+    QTest::addColumn<bool>("replace");  // "Заменять имена словом", else "Добавлять к имени слово"
+    QTest::addColumn<QString>("field");
+    QTest::newRow("added word") << false << QStringLiteral("«Добавлять к имени слово» (окно «Имя файла при выводе»)");
+    QTest::newRow("replacing word") << true << QStringLiteral("«Заменять имена словом» (окно «Имя файла при выводе»)");
+  }
+  void wordLeavingTheDestination() {
+    QFETCH(bool, replace);
+    QFETCH(QString, field);
+    TScriptedPrompts prompts;
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString source = dir_->filePath(QStringLiteral("picture.png"));
+    QVERIFY(picture.save(source));
+    gl_->OpenPictureDialog1.Files = {source};
+    gl_->OpenPictureDialog1.FileName = source;
+    gl_->ChooseDestinationFolder(dir_->path());
+    Options o = gl_->GetOptions();
+    o.RzAddTrumb = false;
+    (replace ? o.RzChWordAddNumber : o.RzAddWord) = true;
+    (replace ? o.RzEditAddWordAndCifru : o.RzEditAddWord) = "../escape";
+    gl_->SetOptions(o);
+    Button("RzGo")->click();
+    QCOMPARE(prompts.messages.size(), 1);
+    const QString shown = prompts.messages.first();
+    QVERIFY2(shown.contains(QStringLiteral("за пределы папки-получателя")) && shown.contains(field), qPrintable(shown));
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("../escape_1.jpg"))));
     ExpectIdleWindow();
   }
 

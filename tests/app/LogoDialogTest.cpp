@@ -1,7 +1,8 @@
 // The logo dialog: its designed state, the handlers' rules, the percent field's key filter and the close check.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontComboBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "app/ColorList.h"
 #include "app/FormLogotip.h"
 #include "app/FormPreview.h"
+#include "pipeline/SettingsRecord.h"
 
 using namespace ravlo;
 using namespace ravlo::test;
@@ -176,6 +178,71 @@ class LogoDialogTest : public QObject {
     QVERIFY(!d_->LogAddFon->isEnabled());
     emit d_->RzPageControl1->tabBarClicked(1);
     QVERIFY(d_->LogAddFon->isEnabled() && d_->RzColorComboBoxLogFon->isEnabled());
+  }
+
+  // The page rule holds for what a settings file puts into the dialog, before any click on a tab.
+  void backgroundRuleAfterLoading_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("picture page") << 0 << false << false;
+    QTest::newRow("text page") << 1 << false << true;
+    QTest::newRow("text page, strip") << 1 << true << false;
+  }
+  void backgroundRuleAfterLoading() {
+    QFETCH(int, page);
+    QFETCH(bool, strip);
+    QFETCH(bool, available);
+    Click(d_->RzCheckBoxLogotip);
+    emit d_->RzPageControl1->tabBarClicked(available ? 0 : 1);  // the opposite state first
+    QCOMPARE(d_->LogAddFon->isEnabled(), !available);
+    Options o;
+    o.RzCheckBoxLogotip = true;
+    o.LogoPage = page;
+    o.RzCheckBoxLogoOutImage = strip;
+    o.LogAddFon = true;
+    gl_->SetOptions(o);
+    QCOMPARE(d_->LogAddFon->isEnabled(), available);
+    QCOMPARE(d_->RzColorComboBoxLogFon->isEnabled(), available);
+  }
+
+  // A character the settings file cannot hold is refused where it is typed or pasted, with a message naming
+  // the field; the rest stays, and what would be saved is what the field shows.
+  void unstorableCharacters_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("star typed") << QStringLiteral("Иван ★ 2024") << false << QStringLiteral("Иван  2024");
+    QTest::newRow("ideograph typed") << QStringLiteral("A漢") << false << QStringLiteral("A");
+    QTest::newRow("star pasted") << QStringLiteral("Иван ★ 2024") << true << QString();
+    QTest::newRow("emoji pasted") << QStringLiteral("Ravlo 😀") << true << QString();
+    QTest::newRow("code page's own signs typed") << QStringLiteral("Ёлка № 5 — €") << false
+                                                 << QStringLiteral("Ёлка № 5 — €");
+    QTest::newRow("code page's own signs pasted") << QStringLiteral("«Ёж» ©") << true << QStringLiteral("«Ёж» ©");
+  }
+  void unstorableCharacters() {
+    QFETCH(QString, input);
+    QFETCH(bool, paste);
+    QFETCH(QString, shown);
+    TScriptedPrompts prompts;
+    Click(d_->RzCheckBoxLogotip);
+    QLineEdit* edit = d_->RzEditTextLogotipa;
+    edit->clear();
+    if (paste) {
+      QGuiApplication::clipboard()->setText(input);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      Type(edit, input);
+    }
+    QCOMPARE(edit->text(), shown);
+    const bool refused = shown != input;
+    QCOMPARE(prompts.messages.size(), refused ? 1 : 0);
+    if (refused) QVERIFY(prompts.messages.first().contains(QStringLiteral("«Текст»")));
+    std::vector<std::string> unstorable;
+    const Options o = gl_->GetOptions();
+    EncodeSettings(o, &unstorable);
+    QVERIFY(unstorable.empty());
+    QCOMPARE(QString::fromStdString(o.RzEditTextLogotipa), shown);
   }
 
   // Unticking the master box with the preview open closes the preview and unticks "Предпросмотр".

@@ -22,6 +22,8 @@
 
 #include "AppTestKit.h"
 #include "app/FormFormat.h"
+#include "app/FormLogotip.h"
+#include "app/FormPreview.h"
 #include "app/FormWarning.h"
 #include "app/StartUp.h"
 #include "platform/SettingsFolder.h"
@@ -78,14 +80,17 @@ class MainWindowTest : public QObject {
   void init() { gl_ = MakeWindows(); }
   void cleanup() { gl_.reset(); }
 
-  // Every window exists once, created in order after the main window, and only the main window shows.
+  // Every window exists once, created in order after the main window, and only the main window shows. The
+  // preview is the logo dialog's own window (so it takes input beside that modal dialog).
   void startUp() {
     QStringList windows;
     for (QObject* c : gl_->children())
       if (auto* w = qobject_cast<QWidget*>(c); w && w->isWindow()) windows << w->objectName();
     QCOMPARE(windows, (QStringList{"FormFormat", "FormName", "FormSize", "FormAbaut", "FormLogotip", "FormWarning",
-                                   "FormWarningLog", "FormPreview"}));
+                                   "FormWarningLog"}));
     const TDialogs& d = gl_->Dialogs();
+    QCOMPARE(d.FormPreview->parentWidget(), d.FormLogotip);
+    QVERIFY(d.FormPreview->isWindow());
     QVERIFY(d.FormFormat && d.FormName && d.FormSize && d.FormAbaut && d.FormLogotip && d.FormWarning &&
             d.FormWarningLog && d.FormPreview);
 

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
+
 #include "AppTestKit.h"
 #include "app/FormLogotip.h"
 #include "app/FormPreview.h"
@@ -61,6 +64,9 @@ class PreviewTest : public QObject {
     logo_ = gl_->Dialogs().FormLogotip;
     preview_ = gl_->Dialogs().FormPreview;
     dir_ = std::make_unique<QTemporaryDir>();
+    // The designed first size: the widening for the title is done once and undone.
+    preview_->WidenForTitle(nullptr);
+    preview_->resize(418, 395);
   }
   void cleanup() {
     gl_.reset();
@@ -91,6 +97,26 @@ class PreviewTest : public QObject {
     Open();
     QCOMPARE(Shown().size(), QSize(300, 200));
     QCOMPARE(ColumnAt(Shown(), 299, 0), 299);
+  }
+
+  // While the main window runs the logo dialog modally, the preview takes input (resizing, maximising) and
+  // the window manager's close box closes it: the box is unticked and the pictures are released.
+  void closeBoxBesideTheModalLogoDialog() {
+    Source(Columns(300, 200));
+    bool opened = false, blocked = true;
+    auto user = OnNextModal([&](QWidget* dialog) {
+      Open();
+      opened = preview_->isVisible() && logo_->RzPreView->isChecked() && gl_->Batch().PreviewSource;
+      blocked = QGuiApplicationPrivate::instance()->isWindowBlocked(preview_->windowHandle());
+      QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(preview_->windowHandle());
+      dialog->close();
+    });
+    gl_->RzLogotipClick();
+    QVERIFY(opened);
+    QVERIFY(!blocked);
+    QVERIFY(!preview_->isVisible());
+    QVERIFY(!logo_->RzPreView->isChecked());
+    QVERIFY(!gl_->Batch().PreviewSource && !gl_->Batch().WorkBitmap);
   }
 
   // Closing the preview releases what it loaded; opening it again reads the file as it is now.

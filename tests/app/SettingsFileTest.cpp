@@ -110,6 +110,35 @@ class SettingsFileTest : public QObject {
     QCOMPARE(QFileInfo(SettingsFile()).size(), 1976);
   }
 
+  // Texts the file cannot hold, both ways, are told by their fields' captions: a damaged record's font name
+  // (the unassigned byte 0x98) goes back to its default when read; a source folder with a star in its name
+  // is saved empty.
+  void textsTheFileCannotHold() {
+    TScriptedPrompts prompts;
+    SettingsRecord record = EncodeSettings(Options{});
+    const ControlBinding* font = FindControl("RzFontComboBoxFont");
+    record[font->offset] = 3;
+    record[font->offset + 1] = 'A';
+    record[font->offset + 2] = 0x98;
+    record[font->offset + 3] = 'B';
+    QDir().mkpath(config_->path() + QStringLiteral("/RVL"));
+    QFile file(SettingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(record.data()), qint64(record.size()));
+    file.close();
+    const Options seen = Run([](TFormGl& gl) {
+      Options o = gl.GetOptions();
+      o.SourceFolder = "/tmp/Иван ★";
+      gl.SetOptions(o);
+      Child<QLineEdit>(&gl, "RzEditInput")->setText(QStringLiteral("/tmp/Иван ★"));
+    });
+    QCOMPARE(seen.RzFontComboBoxFont, Options{}.RzFontComboBoxFont);
+    QCOMPARE(prompts.messages.size(), 2);
+    QVERIFY2(prompts.messages[0].contains(QStringLiteral("поле «Шрифт» (окно «Логотип»)")), qPrintable(prompts.messages[0]));
+    QVERIFY2(prompts.messages[1].startsWith(QStringLiteral("Поле «Папка/Файл источник»")), qPrintable(prompts.messages[1]));
+    for (const QString& m : prompts.messages) QVERIFY2(!m.contains(QStringLiteral("Rz")), qPrintable(m));
+  }
+
   // A settings place that cannot be written: the close says so and the window still closes.
   void failedSaveStillCloses() {
     TScriptedPrompts prompts;

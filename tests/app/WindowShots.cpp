@@ -1,12 +1,17 @@
 // Saves a picture of every window (and of each page of the format dialog) into a folder, for a look at the
-// layout: window_shots OUTPUT_FOLDER [PICTURE_FOLDER] (the source chooser opened on the folder's first file)
+// layout: window_shots OUTPUT_FOLDER [PICTURE_FOLDER] (the source chooser opened on the folder's first file).
+// Under a window manager the Screen-*.png pictures show the whole screen, frames and stacking included.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QScreen>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +25,8 @@
 #include "app/FormGl.h"
 #include "app/FormLogotip.h"
 #include "app/FormPreview.h"
+#include "app/FormWarning.h"
+#include "app/Prompts.h"
 #include "app/StartUp.h"
 
 namespace {
@@ -50,6 +57,93 @@ QImage Landscape() {
   p.setBrush(QColor(60, 100, 60));
   p.drawPath(near);
   return image;
+}
+
+// Lets the window manager map, frame and stack what was shown.
+void Settle(int ms = 400) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void ScreenShot(const QDir& out, const QString& name) {
+  Settle();
+  QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath(QStringLiteral("Screen-") + name + QStringLiteral(".png")));
+}
+
+// Messages and questions answered at once (Yes), so that a batch runs through.
+class TQuietPrompts final : public ravlo::TPrompts {
+ public:
+  void Message(QWidget*, const QString&) override {}
+  bool YesNo(QWidget*, const QString&) override { return true; }
+};
+
+// A batch of four pictures, one of them not a picture: the summary line after it.
+void BatchShot(ravlo::TFormGl& gl, const QDir& out) {
+  QTemporaryDir dir;
+  QStringList files;
+  for (int i = 1; i <= 3; ++i) {
+    files << dir.filePath(QStringLiteral("photo-%1.png").arg(i));
+    Landscape().scaled(200, 150).save(files.last());
+  }
+  files << dir.filePath(QStringLiteral("notes.png"));
+  QFile broken(files.last());
+  if (broken.open(QIODevice::WriteOnly)) broken.write("not a picture");
+  broken.close();
+  QDir(dir.path()).mkdir(QStringLiteral("out"));
+  TQuietPrompts quiet;
+  ravlo::SetPrompts(&quiet);
+  gl.ChooseSourceFiles(files);
+  gl.ChooseDestinationFolder(dir.filePath(QStringLiteral("out")));
+  // During the batch: the fields and buttons unavailable.
+  QTimer::singleShot(0, &gl, [&gl, &out] { gl.grab().save(out.filePath(QStringLiteral("FormGl-running.png"))); });
+  gl.findChild<QPushButton*>(QStringLiteral("RzGo"))->click();
+  QCoreApplication::processEvents();
+  gl.grab().save(out.filePath(QStringLiteral("FormGl-summary.png")));
+  ScreenShot(out, QStringLiteral("FormGl-summary"));
+  // The overwrite question for the second run's first file.
+  QTimer::singleShot(600, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      w->grab().save(out.filePath(QStringLiteral("FormWarning-file.png")));
+      ScreenShot(out, QStringLiteral("FormWarning-file"));
+      static_cast<QDialog*>(w)->reject();
+    }
+  });
+  gl.AskReplace(files.first().toStdString());
+  ravlo::SetPrompts(nullptr);
+  gl.OpenPictureDialog1.Files.clear();
+}
+
+// The logo dialog run modally as the main window runs it, with the preview beside it: the preview stays
+// above the main window after a click in the dialog, and the strip on the right leaves only Y available.
+void ModalLogoShots(ravlo::TFormGl& gl, const QDir& out) {
+  ravlo::TFormLogotip* logo = gl.Dialogs().FormLogotip;
+  ravlo::TFormPreview* preview = gl.Dialogs().FormPreview;
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("landscape.png"));
+  Landscape().save(picture);
+  gl.OpenPictureDialog1.Files = {picture};
+  gl.OpenPictureDialog1.FileName = picture;
+  QTimer::singleShot(300, [&] {
+    if (!logo->RzPreView->isChecked()) logo->RzPreView->click();
+    Settle();
+    logo->activateWindow();
+    logo->raise();
+    ScreenShot(out, QStringLiteral("preview-beside-dialog"));
+    // The dialog moved aside: the preview's whole title, and the preview above the main window.
+    logo->move(logo->screen()->availableGeometry().right() - logo->frameGeometry().width(), logo->y());
+    logo->activateWindow();
+    ScreenShot(out, QStringLiteral("preview-title"));
+    logo->RzCheckBoxLogoOutImage->click();
+    logo->RzRadioButtonOutImageRight->click();
+    ScreenShot(out, QStringLiteral("strip-right"));
+    logo->grab().save(out.filePath(QStringLiteral("FormLogotip-strip-right.png")));
+    logo->RzCheckBoxLogoOutImage->click();
+    preview->close();
+    Settle();
+    logo->RzClose->click();
+  });
+  gl.RzLogotipClick();
 }
 
 // The logo dialog as a user sets up a text logo (the master box ticked, the text page), and the preview
@@ -112,7 +206,16 @@ int main(int argc, char** argv) {
       }
       w->hide();
     }
+    for (QObject* c : gl->children()) {
+      auto* w = qobject_cast<QWidget*>(c);
+      if (!w || !w->isWindow() || w == gl->Dialogs().FormPreview) continue;
+      w->show();
+      ScreenShot(out, w->objectName());
+      w->hide();
+    }
     LogoShots(*gl, out);
+    ModalLogoShots(*gl, out);
+    BatchShot(*gl, out);
     if (argc > 2) {
       const QDir pictures(QString::fromLocal8Bit(argv[2]));
       const QStringList names = pictures.entryList(QDir::Files, QDir::Name);
