@@ -10,6 +10,7 @@
 #include "platform/qt/TextDraw.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
+#include "readers/InputFormats.h"
 #include "readers/Registry.h"
 
 namespace ravlo {
@@ -27,14 +28,10 @@ std::string UpperExtension(const std::string& path) {
   return ext;
 }
 
-bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
-  return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
-}
-
 // The logo's own picture, at 24 bits (only the colour channels are kept).
 TBitmap LoadLogoPicture(const std::string& file) {
   const std::string ext = UpperExtension(file);
-  if (OneOf(ext, {".BMP", ".JPG", ".JPEG", ".GIF", ".TGA", ".JNG", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"})) {
+  if (LogoRouteOf(ext) == LogoRoute::kGeneral) {
     if (ProbeFormat(file).empty()) throw LogoLoadError("no reader recognises " + file);
     try {
       TBitmap bitmap = CopyToBitmap(LoadFirstImage(file));

@@ -13,6 +13,7 @@
 #include "platform/Limits.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
+#include "readers/InputFormats.h"
 #include "readers/JpegRows.h"
 #include "readers/Registry.h"
 
@@ -22,22 +23,12 @@ namespace {
 
 constexpr int kNoFilter = kFilterCount;  // "Без фильтра", the list's item after the kernels
 
-bool InList(const std::string& ext, std::initializer_list<const char*> list) {
-  return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
-}
-
 // Why a file cannot be read at all ("No such file or directory"), or "" when it opens.
 std::string WhyUnreadable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::strerror(errno);
   std::fclose(f);
   return "";
-}
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 bool IsKernel(int filter) { return filter != kNoFilter && filter != -1; }
@@ -124,7 +115,6 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   out.path = path;
   out.bitmap = std::make_unique<TBitmap>();
   TBitmap& bitmap = *out.bitmap;
-  const std::string ext = UpperAscii(ExtensionOf(path));
   auto fail = [&](const std::string& reason) {
     out.load_failed = true;
     const std::string unreadable = WhyUnreadable(path);
@@ -133,8 +123,8 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   };
 
   try {
-    if (InList(ext, {".BMP", ".JPG", ".JPEG", ".JFIF", ".JPE", ".JIF", ".GIF", ".TGA", ".DDS", ".MNG", ".JNG",
-                     ".JP2", ".J2K", ".J2C", ".JPX", ".JPC", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"})) {
+    const BatchRoute route = BatchRouteOf(ExtensionOf(path));
+    if (route == BatchRoute::kGeneral) {
       if (ProbeFormat(path).empty()) return fail("no format recognises this file");
       const PixelMemory data = ReadWholeFile(path);
       const Bytes all(data.data(), data.size());
@@ -148,13 +138,13 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
         out.resized = stream != nullptr;
         bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
       }
-    } else if (ext == ".PNG") {
+    } else if (route == BatchRoute::kPngSource) {
       LoadPngSource(path, bitmap);
-    } else if (ext == ".ICO") {
+    } else if (route == BatchRoute::kIcon) {
       bitmap = DecodeIconOnWhite(ReadWholeFile(path));
-    } else if (ext == ".PCD") {
+    } else if (route == BatchRoute::kPhotoCd) {
       bitmap = CopyToBitmap(DecodePcd(ReadWholeFile(path)));
-    } else if (ext == ".PSP") {
+    } else if (route == BatchRoute::kPsp) {
       bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
     }
     // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.
