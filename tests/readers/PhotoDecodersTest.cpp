@@ -28,11 +28,11 @@ test::Raster Reference(const std::string& command, const fs::path& in, const tes
   std::string line = command;
   for (auto [key, value] : {std::pair{"IN", in.string()}, std::pair{"OUT", out.string()}})
     for (size_t at; (at = line.find(key)) != std::string::npos;) line.replace(at, std::strlen(key), Quote(value));
-  const test::CommandResult r = test::Run(line + " >/dev/null && /usr/bin/pngtopam -alphapam " +
+  const test::CommandResult r = test::Run("(" + line + ") >/dev/null 2>&1 && /usr/bin/pngtopam -alphapam " +
                                               Quote(out.string()) + " > " + Quote(pam.string()), true);
   if (r.exit_code != 0) throw std::runtime_error(line + ": " + r.out);
   test::Raster ref = test::ReadNetpbm(test::ReadFile(pam));
-  if (ref.channels == 2 || ref.channels == 1) throw std::runtime_error("grey reference");
+  if (ref.channels != 3 && ref.channels != 4) throw std::runtime_error("grey reference");
   return ref;
 }
 
@@ -42,7 +42,8 @@ struct PhotoCase {
   const char* tool;    // the program whose presence the case needs
   const char* command;  // IN and OUT stand for the fixture and the PNG to write
   bool alpha;
-  int tolerance;  // 0 where library and tool share the 8-bit conversion; 1 where the tool writes 16 bits
+  int tolerance;  // 0 where library and tool share the 8-bit conversion; more where the tool writes 16 bits
+  const char* source = nullptr;  // in place of the tool's decode: the picture a lossless file was made from
 };
 
 const PhotoCase kCases[] = {
@@ -58,11 +59,15 @@ const PhotoCase kCases[] = {
     {"avif_12.avif", DecodeAvif, "/usr/bin/avifdec", "/usr/bin/avifdec -d 8 IN OUT", false, 0},
     {"heic_8.heic", DecodeHeif, "/usr/bin/heif-convert", "/usr/bin/heif-convert IN OUT", false, 0},
     {"heic_8_alpha.heic", DecodeHeif, "/usr/bin/heif-convert", "/usr/bin/heif-convert IN OUT", true, 0},
-    {"heic_10_alpha.heic", DecodeHeif, "/usr/bin/heif-convert", "/usr/bin/heif-convert IN OUT", true, 1},
+        // heif-convert writes the 10-bit samples as 16 bits: colour and alpha may each be a level off, and the
+    // colour over black then two.
+    {"heic_10_alpha.heic", DecodeHeif, "/usr/bin/heif-convert", "/usr/bin/heif-convert IN OUT", true, 2},
     {"jxl_8.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", false, 0},
     {"jxl_8_alpha_lossless.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", true, 0},
     {"jxl_16.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", false, 1},
-    {"jxl_16_alpha.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", true, 1},
+    // djxl 0.7 writes no file at all for 16 bits with alpha ("Alpha bit depth does not match image bit
+    // depth"): the lossless file against the picture it was made from.
+    {"jxl_16_alpha.jxl", DecodeJxl, "/usr/bin/cjxl", nullptr, true, 1, "jxl_16_alpha_source.pam"},
 };
 
 TEST(PhotoDecoders, PixelsMatchTheLibrariesOwnDecoders) {
@@ -73,7 +78,8 @@ TEST(PhotoDecoders, PixelsMatchTheLibrariesOwnDecoders) {
       continue;
     }
     test::TempDir tmp;
-    const test::Raster ref = Reference(c.command, Photo(c.file), tmp);
+    const test::Raster ref = c.source ? test::ReadNetpbm(test::ReadFile(Photo(c.source)))
+                                      : Reference(c.command, Photo(c.file), tmp);
     const DecodedImage image = c.decode(test::ReadFile(Photo(c.file)));
     EXPECT_EQ(image.layout, c.alpha ? Layout::A8R8G8B8 : Layout::R8G8B8);
     const TBitmap bitmap = CopyToBitmap(image);
@@ -94,7 +100,9 @@ TEST(PhotoDecoders, PixelsMatchTheLibrariesOwnDecoders) {
       }
     }
     EXPECT_LE(worst, c.tolerance);
-    if (c.alpha) EXPECT_GT(transparent, 0) << "the fixture's right-hand columns are transparent";
+    if (c.alpha) {
+      EXPECT_GT(transparent, 0) << "the fixture's right-hand columns are transparent";
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the photo-format fixtures of this folder with the libraries' own encoders (webp, libavif-bin,
-# libheif-examples, libjxl-tools) from four 23 x 17 pictures: RGB and RGBA at 8 and 16 bits, the alpha
+# libheif-examples, libjxl-tools; netpbm and ImageMagick for the sources) from four 23 x 17 pictures: RGB and RGBA at 8 and 16 bits, the alpha
 # opaque on the left, varied in the middle and zero on the right. Run from this folder.
 set -euo pipefail
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
@@ -22,8 +22,10 @@ for y in range(H):
         a16 += [R, G, B, A]; c16 += [R, G, B]
 pam("rgba", 4, 255, a8); pam("rgb", 3, 255, c8); pam("rgba16", 4, 65535, a16); pam("rgb16", 3, 65535, c16)
 PY
-for f in rgba rgb rgba16 rgb16; do convert "$tmp/$f.pam" "$tmp/$f.png"; done
+for f in rgba rgb rgba16 rgb16; do pamtopng "$tmp/$f.pam" > "$tmp/$f.png"; done
 convert -size 23x17 'xc:rgba(200,30,30,1)' "$tmp/red.png"
+# djxl cannot write a 16-bit picture with alpha: the test takes the lossless file's alpha from its source.
+cp "$tmp/rgba16.pam" jxl_16_alpha_source.pam
 t=$tmp
 cwebp -quiet -q 80 $t/rgb.png -o webp_lossy.webp
 cwebp -quiet -q 70 $t/rgba.png -o webp_lossy_alpha.webp
