@@ -32,7 +32,14 @@ test::Raster Reference(const std::string& command, const fs::path& in, const tes
                                               Quote(out.string()) + " > " + Quote(pam.string()), true);
   if (r.exit_code != 0) throw std::runtime_error(line + ": " + r.out);
   test::Raster ref = test::ReadNetpbm(test::ReadFile(pam));
-  if (ref.channels != 3 && ref.channels != 4) throw std::runtime_error("grey reference");
+  if (ref.channels <= 2) {  // a grey picture's tool output: the grey in each colour channel
+    std::vector<uint8_t> rgba;
+    for (size_t i = 0; i < ref.pixels.size(); i += ref.channels) {
+      rgba.insert(rgba.end(), 3, ref.pixels[i]);
+      rgba.push_back(ref.channels == 2 ? ref.pixels[i + 1] : 255);
+    }
+    ref.pixels = rgba, ref.channels = 4;
+  }
   return ref;
 }
 
@@ -57,6 +64,7 @@ const PhotoCase kCases[] = {
     {"avif_8_alpha.avif", DecodeAvif, "/usr/bin/avifdec", "/usr/bin/avifdec -d 8 IN OUT", true, 0},
     {"avif_10_alpha.avif", DecodeAvif, "/usr/bin/avifdec", "/usr/bin/avifdec -d 8 IN OUT", true, 0},
     {"avif_12.avif", DecodeAvif, "/usr/bin/avifdec", "/usr/bin/avifdec -d 8 IN OUT", false, 0},
+    {"avif_grey.avif", DecodeAvif, "/usr/bin/avifdec", "/usr/bin/avifdec -d 8 IN OUT", false, 0},
     {"heic_8.heic", DecodeHeif, "/usr/bin/heif-convert", "/usr/bin/heif-convert IN OUT", false, 0},
     {"heic_8_alpha.heic", DecodeHeif, "/usr/bin/heif-convert", "/usr/bin/heif-convert IN OUT", true, 0},
         // heif-convert writes the 10-bit samples as 16 bits: colour and alpha may each be a level off, and the
@@ -65,6 +73,7 @@ const PhotoCase kCases[] = {
     {"jxl_8.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", false, 0},
     {"jxl_8_alpha_lossless.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", true, 0},
     {"jxl_16.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", false, 1},
+    {"jxl_grey.jxl", DecodeJxl, "/usr/bin/djxl", "/usr/bin/djxl IN OUT --quiet", false, 0},
     // djxl 0.7 writes no file at all for 16 bits with alpha ("Alpha bit depth does not match image bit
     // depth"): the lossless file against the picture it was made from.
     {"jxl_16_alpha.jxl", DecodeJxl, "/usr/bin/cjxl", nullptr, true, 1, "jxl_16_alpha_source.pam"},
