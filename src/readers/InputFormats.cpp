@@ -69,8 +69,9 @@ bool IsMng(Bytes h) { return Starts(h, {0x8A, 0x4D, 0x4E, 0x47, 0x0D, 0x0A, 0x1A
 bool IsJng(Bytes h) { return Starts(h, {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
 bool IsBmp(Bytes h) { return h.size() >= 14 && Le16(h, 0) == 19778; }
 
-
-bool IsWebp(Bytes h) { return h.size() >= 12 && std::memcmp(h.data(), "RIFF", 4) == 0 && std::memcmp(h.data() + 8, "WEBP", 4) == 0; }
+bool IsWebp(Bytes h) {
+  return h.size() >= 12 && std::memcmp(h.data(), "RIFF", 4) == 0 && std::memcmp(h.data() + 8, "WEBP", 4) == 0;
+}
 
 // True when the file begins with an ISO base media 'ftyp' box whose major or compatible brands (those
 // within the probe's bytes) include one of `brands`.
@@ -78,7 +79,8 @@ bool HasBrand(Bytes h, std::initializer_list<const char*> brands) {
   if (h.size() < 16 || std::memcmp(h.data() + 4, "ftyp", 4) != 0) return false;
   const size_t box = std::min<size_t>(bytes::Be32(h, 0), h.size());
   auto listed = [&](size_t at) {
-    return std::any_of(brands.begin(), brands.end(), [&](const char* b) { return std::memcmp(h.data() + at, b, 4) == 0; });
+    return std::any_of(brands.begin(), brands.end(),
+                       [&](const char* b) { return std::memcmp(h.data() + at, b, 4) == 0; });
   };
   if (listed(8)) return true;
   for (size_t at = 16; at + 4 <= box; at += 4)
@@ -93,12 +95,16 @@ bool IsHeif(Bytes h) {
 
 // A bare code stream, or the container's signature box.
 bool IsJxl(Bytes h) {
-  return Starts(h, {0xFF, 0x0A}) || Starts(h, {0x00, 0x00, 0x00, 0x0C, 0x4A, 0x58, 0x4C, 0x20, 0x0D, 0x0A, 0x87, 0x0A});
+  return Starts(h, {0xFF, 0x0A}) ||
+         Starts(h, {0x00, 0x00, 0x00, 0x0C, 0x4A, 0x58, 0x4C, 0x20, 0x0D, 0x0A, 0x87, 0x0A});
 }
 
-constexpr ChooserPlace Own(int place, const char* label, const char* masks, ChooserRun run, ChooserRun second = {}) {
+// A row with an entry of its own in a chooser, and its run (or two) in the first entry.
+constexpr ChooserPlace Own(int place, const char* label, const char* masks, ChooserRun run,
+                           ChooserRun second = {}) {
   return ChooserPlace{place, label, masks, {run, second}};
 }
+// A row offered only in the first entry.
 constexpr ChooserPlace AllOnly(ChooserRun run) { return ChooserPlace{-1, nullptr, nullptr, {run, {}}}; }
 constexpr ChooserPlace kNowhere{};
 
@@ -208,7 +214,8 @@ std::string ChooserFilter(Chooser chooser) {
   auto place_of = [chooser](const InputFormat& f) -> const ChooserPlace& {
     return chooser == Chooser::kSource ? f.source_chooser : f.logo_chooser;
   };
-  std::string filter = chooser == Chooser::kSource ? "Все поддерживаемые файлы|" : "Все поддерживаемые файлы логотипа|";
+  std::string filter =
+      chooser == Chooser::kSource ? "Все поддерживаемые файлы|" : "Все поддерживаемые файлы логотипа|";
   // Places are small and dense: walk them in order.
   for (int place = 0;; ++place) {
     const char* run = nullptr;

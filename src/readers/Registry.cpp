@@ -9,7 +9,6 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
-#include "readers/ByteCursor.h"
 #include "readers/InputFormats.h"
 
 namespace ravlo {
