@@ -37,14 +37,11 @@
 #include "platform/PixelMemory.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/QImageBridge.h"
+#include "readers/InputFormats.h"
 
 namespace ravlo {
 
 namespace {
-
-// The source chooser's filter (the double blank before "*.MNG" is the original's).
-const char* const kPictureFilter =
-    "Все поддерживаемые файлы|*.BMP; *.JPG; *.JPEG; *.JFIF; *.JPE; *.JIF; *.GIF; *.TGA; *.TIF; *.TIFF; *.PCX; *.PNG; *.PSD; *.PSP; *.PDD; *.PCD; *.ICO; *.JP2; *.J2K; *.J2C; *.JPX; *.JPC;  *.MNG; *.DDS;|Файлы BMP|*.BMP;|Файлы JPG, JPEG|*.JPG; *.JPEG; *.JFIF; *.JPE; *.JIF;|Файлы GIF|*.GIF;|Файлы TGA|*.TGA;|Файлы TIF, TIFF|*.TIF; *.TIFF;|Файлы PCX|*.PCX;|Файлы PNG|*.PNG;|Файлы PSD, PDD|*.PSD; *.PDD;|Файлы PSP|*.PSP;|Файлы PCD|*.PCD;|Файлы ICO|*.ICO;|Файлы DDS|*.DDS;|Файлы MNG|*.MNG;|Файлы JPEG2000|*.JP2; *.J2K; *.J2C; *.JPX; *.JPC;";
 
 // How long the progress bar shows a batch's end before it returns to 0.
 constexpr std::chrono::milliseconds kProgressEndShown{1500};
@@ -63,7 +60,7 @@ QString FolderOf(const QString& file_name) {
 TFormGl::TFormGl(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      OpenPictureDialog1(QString::fromUtf8(kPictureFilter), /*multi_select=*/true),
+      OpenPictureDialog1(QString::fromStdString(ChooserFilter(Chooser::kSource)), /*multi_select=*/true),
       batch_(*this) {
   setObjectName(QStringLiteral("FormGl"));
   setWindowTitle(QString::fromUtf8(kAppTitle));

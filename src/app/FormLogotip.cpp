@@ -21,26 +21,11 @@
 #include "app/KeyFilter.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
+#include "readers/InputFormats.h"
 
 namespace ravlo {
 
 namespace {
-
-// The logo chooser's filter. The second entry's second pattern was typed "*,PDD", which hides every PDD
-// file; it is "*.PDD" here.
-const char* const kLogoFilter =
-    "Все поддерживаемые файлы логотипа|*.BMP; *.JPG; *.JPEG; *.GIF; *.TGA; *.TIF; *.TIFF; *.PCX; *.PNG; *.PSD; "
-    "*.PSP; *.WMF; *.PDD;*.EMF;"
-    "|Файлы логотипа PSD, PDD|*.PSD; *.PDD; "
-    "|Файлы логотипа PSP|*.PSP; "
-    "|Файлы логотипа PNG|*.PNG; "
-    "|Файлы логотипа BMP|*.BMP;"
-    "|Файлы логотипа PCX|*.PCX;"
-    "|Файлы логотипа JPG, JPEG|*.JPG; *.JPEG;"
-    "|Файлы логотипа GIF|*.GIF;"
-    "|Файлы логотипа TGA|*.TGA;"
-    "|Файлы логотипа TIF, TIFF|*.TIF; *.TIFF;"
-    "|Файлы логотипа WMF|*.WMF;*.EMF;";
 
 constexpr int kPicturePage = 0;
 constexpr int kTextPage = 1;
@@ -84,7 +69,7 @@ QFrame* Panel(QWidget* parent, const char* name, const QRect& r) {
 }  // namespace
 
 TFormLogotip::TFormLogotip(QWidget* parent)
-    : QDialog(parent), OpenPictureDialogLog(QString::fromUtf8(kLogoFilter), /*multi_select=*/false) {
+    : QDialog(parent), OpenPictureDialogLog(QString::fromStdString(ChooserFilter(Chooser::kLogo)), /*multi_select=*/false) {
   setObjectName(QStringLiteral("FormLogotip"));
   SetUpFixedDialog(this, QStringLiteral("Логотип"), 264, 513, CaptionButtons::None);
   setFont(ArialFont());

@@ -1,6 +1,7 @@
 #include "app/FormName.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +15,7 @@ namespace ravlo {
 
 TFormName::TFormName(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormName"));
-  SetUpFixedDialog(this, QStringLiteral("Имя файла при выводе"), 295, 250, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Имя файла при выводе"), 295, 272, CaptionButtons::None);
   setFont(ArialFont());
   setStyleSheet(OptionEditStyle());
 
@@ -41,7 +42,12 @@ TFormName::TFormName(QWidget* parent) : QDialog(parent) {
   RzEditAddWordAndCifru = FilteredEdit(this, "RzEditAddWordAndCifru", QRect(28, 194, 140, 20), 250, KeyField::Word);
   Place<QLabel>(this, nullptr, QRect(174, 191, 118, 28), QStringLiteral("и добавлять к нему\nпорядковый номер"));
 
-  auto* close = Place<QPushButton>(this, "RzClose", QRect(107, 222, 80, 24), QStringLiteral("Закрыть"));
+  // What an existing output file gets; "спрашивать" is the overwrite question.
+  Place<QLabel>(this, nullptr, QRect(10, 223, 128, 14), QStringLiteral("При совпадении имён:"));
+  RzComboBoxExisting = Place<QComboBox>(this, "RzComboBoxExisting", QRect(140, 220, 146, 20));
+  RzComboBoxExisting->addItems({QStringLiteral("спрашивать"), QStringLiteral("заменять"), QStringLiteral("пропускать"),
+                                QStringLiteral("переименовывать")});
+  auto* close = Place<QPushButton>(this, "RzClose", QRect(107, 245, 80, 24), QStringLiteral("Закрыть"));
   connect(close, &QPushButton::clicked, this, &TFormName::RzCloseClick);
 
   new TControlBinder(this);

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 
+class QComboBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -32,6 +33,7 @@ class TFormName : public QDialog {
   QLineEdit* RzEditCherez;
   QLineEdit* RzEditAddWord;
   QLineEdit* RzEditAddWordAndCifru;
+  QComboBox* RzComboBoxExisting;
 };
 
 }  // namespace ravlo

@@ -1,6 +1,7 @@
 #include "app/FormSize.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,7 +27,7 @@ bool OneOf(const QString& text, std::initializer_list<const char*> refused) {
 
 TFormSize::TFormSize(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormSize"));
-  SetUpFixedDialog(this, QStringLiteral("Размер изображения"), 318, 205, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Размер изображения"), 318, 229, CaptionButtons::None);
   setFont(ArialFont());
   setStyleSheet(OptionEditStyle());
 
@@ -52,7 +53,10 @@ TFormSize::TFormSize(QWidget* parent) : QDialog(parent) {
   Place<QLabel>(this, nullptr, QRect(150, 153, 50, 14), QStringLiteral("Высота"));
   RzEditHight = FilteredEdit(this, "RzEditHight", QRect(200, 150, 46, 20), 4, KeyField::Size);
 
-  auto* close = Place<QPushButton>(this, "RzClose", QRect(119, 177, 80, 24), QStringLiteral("Закрыть"));
+  // Below the size rules, for every rule: a picture already inside the size keeps it.
+  RzCheckBoxNoEnlarge = Place<QCheckBox>(this, "RzCheckBoxNoEnlarge", QRect(10, 177, 300, 18),
+                                         QStringLiteral("Не увеличивать"));
+  auto* close = Place<QPushButton>(this, "RzClose", QRect(119, 201, 80, 24), QStringLiteral("Закрыть"));
   connect(close, &QPushButton::clicked, this, &TFormSize::RzCloseClick);
 
   new TControlBinder(this);

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -32,6 +33,7 @@ class TFormSize : public QDialog {
   QLineEdit* RzEditMm;
   QLineEdit* RzEditWith;
   QLineEdit* RzEditHight;
+  QCheckBox* RzCheckBoxNoEnlarge;
 };
 
 }  // namespace ravlo

@@ -1,7 +1,6 @@
 #include "app/PictureDialog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -12,6 +11,7 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "app/UiKit.h"
@@ -82,11 +82,17 @@ QStringList QtNameFilters(const QString& filter) {
 QImage LoadPreviewPicture(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QImage();
-    const QByteArray bytes = file.readAll();
     try {
-      return ToQImage(PlayMetafile(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+      // Read without waiting on a pipe, and played no larger than a preview pane can show: a tiny file may
+      // describe a vast picture.
+      const PixelMemory bytes = ReadWholeFile(ToPath(path));
+      MetafileSize size = MetafileCanvasSize(bytes.data(), bytes.size());
+      constexpr int kLargest = 1024;
+      if (size.width > kLargest || size.height > kLargest) {
+        const double s = static_cast<double>(kLargest) / std::max(size.width, size.height);
+        size = {std::max(1, static_cast<int>(size.width * s)), std::max(1, static_cast<int>(size.height * s))};
+      }
+      return ToQImage(PlayMetafile(bytes.data(), bytes.size(), size));
     } catch (const std::exception&) {
       return QImage();  // a metafile that cannot be played shows no preview
     }

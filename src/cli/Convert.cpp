@@ -19,6 +19,7 @@
 #include "cli/SourceTree.h"
 #include "pipeline/LogoCheck.h"
 #include "platform/OpenFile.h"
+#include "readers/InputFormats.h"
 #include "pipeline/SettingsRecord.h"
 #include "pixel/Resample.h"
 
@@ -45,10 +46,13 @@ std::optional<std::string> CheckLogo(const Options& o) {
   std::string why;
   const std::string refusal = LogoCloseRefusal(o, &why);
   if (!refusal.empty()) return why.empty() ? refusal : refusal + " (" + o.LogoFile + ": " + why + ")";
-  if (o.RzCheckBoxLogotip && o.LogoPage == 0 && !HasLogoReader(o.LogoFile))
-    return "the logo file " + o.LogoFile +
-           " has none of the logo's extensions (BMP, JPG, JPEG, GIF, TGA, JNG, PSD, PDD, TIF, TIFF, PCX, PNG, PSP, "
-           "WMF, EMF): the batch would stamp no logo";
+  if (o.RzCheckBoxLogotip && o.LogoPage == 0 && !HasLogoReader(o.LogoFile)) {
+    // The masks of the logo chooser's first entry, "Все поддерживаемые файлы логотипа".
+    const std::string filter = ChooserFilter(Chooser::kLogo);
+    const size_t from = filter.find('|') + 1, to = filter.find('|', from);
+    return "the logo file " + o.LogoFile + " has none of the logo's extensions (" + filter.substr(from, to - from) +
+           "): the batch would stamp no logo";
+  }
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/qt/TextDraw.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
+#include "readers/InputFormats.h"
 #include "readers/Registry.h"
 
 namespace ravlo {
@@ -26,10 +27,6 @@ std::string UpperExtension(const std::string& path) {
   for (char& c : ext)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return ext;
-}
-
-bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
-  return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
 }
 
 // The size a logo of w x h takes when scaled by p percent to an image of image_width x image_height: its
@@ -88,14 +85,10 @@ void LoadMetafileLogo(const std::string& file, int image_width, int image_height
   }
 }
 
-bool GeneralLogoExtension(const std::string& ext) {
-  return OneOf(ext, {".BMP", ".JPG", ".JPEG", ".GIF", ".TGA", ".JNG", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"});
-}
-
 // The logo's own picture, at 24 bits (only the colour channels are kept).
 void LoadLogoPicture(const std::string& file, PreparedLogo& logo) {
   const std::string ext = UpperExtension(file);
-  if (GeneralLogoExtension(ext)) {
+  if (LogoRouteOf(ext) == LogoRoute::kGeneral) {
     if (ProbeFormat(file).empty()) throw LogoLoadError("no reader recognises " + file);
     try {
       logo.bitmap = CopyToBitmap(LoadFirstImage(file));
@@ -108,9 +101,9 @@ void LoadLogoPicture(const std::string& file, PreparedLogo& logo) {
   }
   try {
     TBitmap bitmap;
-    if (ext == ".PNG") {
+    if (LogoRouteOf(ext) == LogoRoute::kPngLogo) {
       LoadPngAsLogo(file, bitmap);
-    } else if (ext == ".PSP") {
+    } else if (LogoRouteOf(ext) == LogoRoute::kPsp) {
       bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(file)));
     }
     bitmap.SetPixelFormat(PixelFormat::pf24bit);
@@ -123,8 +116,7 @@ void LoadLogoPicture(const std::string& file, PreparedLogo& logo) {
 }  // namespace
 
 bool HasLogoReader(const std::string& file) {
-  const std::string ext = UpperExtension(file);
-  return GeneralLogoExtension(ext) || OneOf(ext, {".PNG", ".WMF", ".EMF", ".PSP"});
+  return LogoRouteOf(UpperExtension(file)) != LogoRoute::kNone;
 }
 
 PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int image_height,
@@ -134,8 +126,7 @@ PreparedLogo PrepareImageLogo(const std::string& file, int image_width, int imag
   // The percent field is read once, when the scaling first needs it.
   std::optional<int> p;
   const std::function<int()> percent_once = [&] { return p ? *p : *(p = (*percent)()); };
-  const std::string ext = UpperExtension(file);
-  if (ext == ".WMF" || ext == ".EMF") {
+  if (LogoRouteOf(UpperExtension(file)) == LogoRoute::kMetafile) {
     try {
       LoadMetafileLogo(file, image_width, image_height, percent ? &percent_once : nullptr, fit_strip, logo, scaled);
     } catch (const ImageError& e) {  // the file could not be read

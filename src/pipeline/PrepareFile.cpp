@@ -14,6 +14,7 @@
 #include "platform/OpenFile.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
+#include "readers/InputFormats.h"
 #include "readers/JpegRows.h"
 #include "readers/Registry.h"
 
@@ -22,16 +23,6 @@ namespace ravlo {
 namespace {
 
 constexpr int kNoFilter = kFilterCount;  // "Без фильтра", the list's item after the kernels
-
-bool InList(const std::string& ext, std::initializer_list<const char*> list) {
-  return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
-}
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 bool IsKernel(int filter) { return filter != kNoFilter && filter != -1; }
 
@@ -119,7 +110,6 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   out.path = path;
   out.bitmap = std::make_unique<TBitmap>();
   TBitmap& bitmap = *out.bitmap;
-  const std::string ext = UpperAscii(ExtensionOf(path));
   auto fail = [&](const std::string& reason) {
     out.load_failed = true;
     const std::string unreadable = WhyNotARegularFile(path);
@@ -135,8 +125,8 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
     return out;
   }
   try {
-    if (InList(ext, {".BMP", ".JPG", ".JPEG", ".JFIF", ".JPE", ".JIF", ".GIF", ".TGA", ".DDS", ".MNG", ".JNG",
-                     ".JP2", ".J2K", ".J2C", ".JPX", ".JPC", ".PSD", ".PDD", ".TIFF", ".TIF", ".PCX"})) {
+    const BatchRoute route = BatchRouteOf(ExtensionOf(path));
+    if (route == BatchRoute::kGeneral) {
       if (ProbeFormat(path).empty()) return fail("no format recognises this file");
       const PixelMemory data = ReadWholeFile(path);
       const Bytes all(data.data(), data.size());
@@ -155,13 +145,13 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
         bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
         out.ended_early = jpeg.EndedEarly();
       }
-    } else if (ext == ".PNG") {
+    } else if (route == BatchRoute::kPngSource) {
       LoadPngSource(path, bitmap, &out.ended_early);
-    } else if (ext == ".ICO") {
+    } else if (route == BatchRoute::kIcon) {
       bitmap = DecodeIconOnWhite(ReadWholeFile(path));
-    } else if (ext == ".PCD") {
+    } else if (route == BatchRoute::kPhotoCd) {
       bitmap = CopyToBitmap(DecodePcd(ReadWholeFile(path)));
-    } else if (ext == ".PSP") {
+    } else if (route == BatchRoute::kPsp) {
       bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
     }
     // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.

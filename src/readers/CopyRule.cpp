@@ -156,4 +156,14 @@ TBitmap CopyToBitmap(const DecodedImage& image) {
   return bmp;
 }
 
+void AlphaOverBlack(const uint8_t* from, uint8_t* to, size_t pixels) {
+  for (size_t i = 0; i < 4 * pixels; i += 4) {
+    const unsigned a = from[i + 3];
+    // 255 is odd, so no exact halves occur and adding 127 before the division rounds (equal to the rounded
+    // real quotient for every channel and alpha).
+    for (int c = 0; c < 3; ++c) to[i + c] = static_cast<uint8_t>((from[i + c] * a + 127) / 255);
+    to[i + 3] = static_cast<uint8_t>(a);
+  }
+}
+
 }  // namespace ravlo

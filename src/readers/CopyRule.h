@@ -15,6 +15,11 @@ TBitmap CopyToBitmap(const DecodedImage& image);
 // (and NaN) is 0, above 1 is 255. Every reader of float samples maps them this way.
 uint8_t FloatToLevel(float v);
 
+// Colours over black, as the PNG source and the photo formats with alpha have them: blue, green and red each
+// become channel x alpha / 255 to the nearest integer; alpha stays. Rows of blue, green, red, alpha; `from`
+// and `to` may be the same.
+void AlphaOverBlack(const uint8_t* from, uint8_t* to, size_t pixels);
+
 // The layout conversion the copy rule uses (exposed for tests).
 DecodedImage ConvertLayout(const DecodedImage& image, Layout to);
 

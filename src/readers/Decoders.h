@@ -16,6 +16,11 @@ DecodedImage DecodeGif(Bytes data);       // giflib: first frame composed on the
 DecodedImage DecodeTiff(Bytes data);      // libtiff: first page
 DecodedImage DecodeJpeg2000(Bytes data);  // OpenJPEG: JP2 file or bare code stream, by the magic bytes
 DecodedImage DecodeMng(Bytes data);       // libmng: first frame of an MNG or JNG file
+// The photo formats: R8G8B8, or A8R8G8B8 with the colours over black (see PhotoPixels.h).
+DecodedImage DecodeWebp(Bytes data);      // libwebp: lossy, lossless; first frame of an animation
+DecodedImage DecodeAvif(Bytes data);      // libavif: 8, 10, 12 bits; first frame of a sequence
+DecodedImage DecodeHeif(Bytes data);      // libheif: the primary image, 8 or 10 bits (HEIC and AVIF brands)
+DecodedImage DecodeJxl(Bytes data);       // libjxl: code stream or container, 8 to 16 bits and float
 
 // Our own code.
 DecodedImage DecodeBmp(Bytes data);       // BMP/DIB: 1-32 bits, RLE4/RLE8, bit fields, OS/2, top-down

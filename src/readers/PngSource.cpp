@@ -14,17 +14,7 @@ void LoadPngSource(const std::string& path, TBitmap& target, bool* ended_early) 
   if (ended_early) *ended_early = png.ended_early;
   if (png.layout != Layout::A8R8G8B8) throw ImageError("PNG reader gave no alpha channel");
   TBitmap t(png.width, png.height, PixelFormat::pf32bit, TBitmap::Uninitialised{});
-  for (int y = 0; y < png.height; ++y) {
-    const uint8_t* s = png.Row(y);
-    uint8_t* d = t.ScanLine(y);
-    for (int x = 0; x < png.width; ++x) {
-      const unsigned a = s[4 * x + 3];
-      // channel x alpha / 255, to the nearest integer: 255 is odd, so no exact halves occur and adding 127
-      // before the division rounds (equal to the rounded real quotient for every channel and alpha).
-      for (int c = 0; c < 3; ++c) d[4 * x + c] = static_cast<uint8_t>((s[4 * x + c] * a + 127) / 255);
-      d[4 * x + 3] = static_cast<uint8_t>(a);
-    }
-  }
+  for (int y = 0; y < png.height; ++y) AlphaOverBlack(png.Row(y), t.ScanLine(y), static_cast<size_t>(png.width));
   target = std::move(t);
 }
 

@@ -10,69 +10,11 @@
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "platform/OpenFile.h"
-#include "readers/ByteCursor.h"
-#include "readers/Decoders.h"
+#include "readers/InputFormats.h"
 
 namespace ravlo {
 
 namespace {
-
-bool Starts(Bytes h, std::initializer_list<uint8_t> sig) {
-  if (h.size() < sig.size()) return false;
-  return std::equal(sig.begin(), sig.end(), h.begin());
-}
-
-using bytes::Be16;
-using bytes::Le16;
-using bytes::Le32;
-
-template <typename... T>
-bool OneOf(unsigned v, T... options) {
-  return ((v == static_cast<unsigned>(options)) || ...);
-}
-
-bool IsXpm(Bytes h) { return h.size() >= 9 && std::memcmp(h.data(), "/* XPM */", 9) == 0; }
-
-bool IsPcx(Bytes h) {
-  return h.size() >= 128 && h[0] == 10 && OneOf(h[1], 0, 2, 3, 4, 5) && OneOf(h[2], 0, 1) &&
-         OneOf(h[3], 1, 2, 4, 8) && OneOf(h[65], 1, 3, 4) && OneOf(Le16(h, 68), 1, 2);
-}
-
-bool IsPsd(Bytes h) { return h.size() >= 26 && std::memcmp(h.data(), "8BPS", 4) == 0 && Be16(h, 4) == 1; }
-
-bool IsTiff(Bytes h) { return Starts(h, {0x4D, 0x4D, 0x00, 0x2A}) || Starts(h, {0x49, 0x49, 0x2A, 0x00}); }
-
-bool IsJpeg2000(Bytes h) {
-  if (h.size() < 8) return false;
-  return Starts(h, {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20}) || Starts(h, {0xFF, 0x4F, 0xFF, 0x51});
-}
-
-bool IsNetpbm(Bytes h, char a, char b) {
-  return h.size() >= 3 && h[0] == 'P' && (h[1] == a || h[1] == b) && OneOf(h[2], '\t', '\n', '\r', ' ');
-}
-bool IsPbm(Bytes h) { return IsNetpbm(h, '1', '4'); }
-bool IsPgm(Bytes h) { return IsNetpbm(h, '2', '5'); }
-bool IsPpm(Bytes h) { return IsNetpbm(h, '3', '6'); }
-bool IsPam(Bytes h) { return IsNetpbm(h, '7', '7'); }
-bool IsPfm(Bytes h) { return IsNetpbm(h, 'F', 'f'); }
-
-bool IsTga(Bytes h) {
-  return h.size() >= 18 && OneOf(h[2], 0, 1, 2, 3, 9, 10, 11) && OneOf(h[16], 1, 8, 15, 16, 24, 32) &&
-         OneOf(h[7], 0, 16, 24, 32);
-}
-
-bool IsDds(Bytes h) { return h.size() >= 128 && std::memcmp(h.data(), "DDS ", 4) == 0 && (Le32(h, 108) & 0x1000); }
-
-bool IsGif(Bytes h) {
-  return h.size() >= 13 && std::memcmp(h.data(), "GIF", 3) == 0 &&
-         (std::memcmp(h.data() + 3, "87a", 3) == 0 || std::memcmp(h.data() + 3, "89a", 3) == 0);
-}
-
-bool IsJpeg(Bytes h) { return h.size() >= 10 && h[0] == 0xFF && h[1] == 0xD8; }
-bool IsPng(Bytes h) { return Starts(h, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
-bool IsMng(Bytes h) { return Starts(h, {0x8A, 0x4D, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
-bool IsJng(Bytes h) { return Starts(h, {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
-bool IsBmp(Bytes h) { return h.size() >= 14 && Le16(h, 0) == 19778; }
 
 std::vector<std::string> SplitMasks(const std::string& text) {
   std::vector<std::string> masks;
@@ -86,10 +28,6 @@ std::vector<std::string> SplitMasks(const std::string& text) {
     start = comma + 1;
   }
   return masks;
-}
-
-FormatEntry Entry(const char* name, const char* masks, bool (*test)(Bytes), DecodedImage (*decode)(Bytes)) {
-  return FormatEntry{name, SplitMasks(masks), test, decode};
 }
 
 // The probe never needs more than the first 128 bytes.
@@ -138,26 +76,12 @@ std::string FormatEntry::DefaultExtension() const {
 }
 
 const std::vector<FormatEntry>& FormatRegistry() {
-  static const std::vector<FormatEntry> registry = {
-      Entry("X Window Pixmap", "*.xpm", IsXpm, DecodeXpm),
-      Entry("ZSoft Paintbrush Image", "*.pcx", IsPcx, DecodePcx),
-      Entry("Photoshop Image", "*.psd,*.pdd", IsPsd, DecodePsd),
-      Entry("Tagged Image File Format", "*.tif,*.tiff", IsTiff, DecodeTiff),
-      Entry("JPEG 2000 Image", "*.jp2,*.j2k,*.j2c,*.jpx,*.jpc", IsJpeg2000, DecodeJpeg2000),
-      Entry("Portable Bit Map", "*.pbm", IsPbm, DecodePnm),
-      Entry("Portable Gray Map", "*.pgm", IsPgm, DecodePnm),
-      Entry("Portable Pixel Map", "*.ppm", IsPpm, DecodePnm),
-      Entry("Portable Arbitrary Map", "*.pam", IsPam, DecodePnm),
-      Entry("Portable Float Map", "*.pfm", IsPfm, DecodePnm),
-      Entry("Truevision Targa Image", "*.tga", IsTga, DecodeTga),
-      Entry("DirectDraw Surface", "*.dds", IsDds, DecodeDds),
-      Entry("Graphics Interchange Format", "*.gif", IsGif, DecodeGif),
-      Entry("Joint Photographic Experts Group Image", "*.jpg,*.jpeg,*.jfif,*.jpe,*.jif", IsJpeg, DecodeJpeg),
-      Entry("Portable Network Graphics", "*.png", IsPng, DecodePng),
-      Entry("Multiple Network Graphics", "*.mng", IsMng, DecodeMng),
-      Entry("JPEG Network Graphics", "*.jng", IsJng, DecodeMng),
-      Entry("Windows Bitmap Image", "*.bmp,*.dib", IsBmp, DecodeBmp),
-  };
+  static const std::vector<FormatEntry> registry = [] {
+    std::vector<FormatEntry> r;
+    for (const InputFormat& f : InputFormats())
+      if (f.accepts) r.push_back(FormatEntry{f.name, SplitMasks(f.masks), f.accepts, f.decode});
+    return r;
+  }();
   return registry;
 }
 

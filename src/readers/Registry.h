@@ -1,5 +1,6 @@
 // The general reader: a registry of image formats in a fixed order, each with its file-name masks, a test
-// of the file's first bytes and a decoder; the probe that picks a format by content; the single-image load.
+// of the file's first bytes and a decoder (the rows of the input format table that have a byte test, in its
+// order: InputFormats.h); the probe that picks a format by content; the single-image load.
 #pragma once
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@ struct FormatEntry {
   std::string DefaultExtension() const;        // the first mask without "*."
 };
 
-// The registry, in registration order.
+// The registry, in registration order (the table's).
 const std::vector<FormatEntry>& FormatRegistry();
 
 // Mask matching on a file name alone: "*" any run, "?" one character, letters compared in upper case.

@@ -338,6 +338,18 @@ TEST(PrepareImageLogo, MetafileBombsArePreparedAtTheSizeThatCanBeShown) {
   CurrentLimits() = keep;
 }
 
+// A photo logo takes the general reader: its colours over black, at 24 bits, like a PNG logo with alpha.
+TEST(PrepareImageLogo, PhotoLogoIsItsColoursOverBlack) {
+  const auto file = test::TestData() / "readers" / "photo" / "webp_lossless_alpha.webp";
+  TempDir dir;
+  std::filesystem::copy_file(file, dir / "logo.WEBP");
+  const PreparedLogo logo = PrepareImageLogo(dir / "logo.WEBP", 100, 100, nullptr);
+  ASSERT_EQ(logo.bitmap.Width(), 23);
+  EXPECT_EQ(logo.bitmap.GetPixelFormat(), PixelFormat::pf24bit);
+  EXPECT_EQ(logo.bitmap.GetPixel(1, 2), MakeColor(17, 30, 65));  // opaque: as stored
+  EXPECT_EQ(logo.bitmap.GetPixel(22, 0), MakeColor(0, 0, 0));    // transparent: black
+}
+
 // ---- text logos ----
 
 TEST(TextLogo, FontSizesAndColours) {

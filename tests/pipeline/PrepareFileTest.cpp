@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "encoders/Writers.h"
 #include "pipeline/PrepareFile.h"
 #include "platform/Limits.h"
 #include "readers/CopyRule.h"
@@ -111,6 +112,27 @@ TEST_F(JpegSources, FailuresKeepTheirStep) {
   const PreparedFile broken = PrepareFile((*dir_ / "header-only.jpg").string(), &o);
   EXPECT_TRUE(broken.load_failed);
   EXPECT_FALSE(broken.reason.empty());
+}
+
+// The photo formats take the general reader by their extensions in any case: 32 bits with alpha, 24 without;
+// a JPEG or a PPM picture under a photo's name loads by its content.
+TEST(PhotoSources, LoadThroughTheGeneralReader) {
+  const fs::path photos = test::TestData() / "readers" / "photo";
+  test::TempDir dir;
+  fs::copy_file(photos / "webp_lossy_alpha.webp", dir / "a.WebP");
+  fs::copy_file(photos / "heic_8.heic", dir / "b.heif");
+  test::WriteFile(dir / "c.avif", EncodeJpeg(test::Solid(5, 4, 0x00FF00), 90));
+  test::WriteFile(dir / "d.HEIC", {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
+  const std::tuple<const char*, int, PixelFormat> cases[] = {
+      {"a.WebP", 23, PixelFormat::pf32bit}, {"b.heif", 23, PixelFormat::pf24bit},
+      {"c.avif", 5, PixelFormat::pf24bit}, {"d.HEIC", 1, PixelFormat::pf24bit}};
+  for (const auto& [name, width, format] : cases) {
+    const PreparedFile f = PrepareFile((dir / name).string(), nullptr);
+    EXPECT_FALSE(f.load_failed) << name << ": " << f.reason;
+    ASSERT_TRUE(f.bitmap) << name;
+    EXPECT_EQ(f.bitmap->Width(), width) << name;
+    EXPECT_EQ(f.bitmap->GetPixelFormat(), format) << name;
+  }
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ std::vector<uint8_t> Header(std::initializer_list<uint8_t> start, size_t size) {
   return b;
 }
 
-TEST(Probe, RegistryHoldsEighteenFormatsInOrder) {
+TEST(Probe, RegistryHoldsTheFirstEighteenFormatsInOrder) {
   const auto& r = FormatRegistry();
-  ASSERT_EQ(r.size(), 18u);
+  ASSERT_GE(r.size(), 18u);
   EXPECT_EQ(r[0].DefaultExtension(), "xpm");
   EXPECT_EQ(r[2].masks, (std::vector<std::string>{"*.psd", "*.pdd"}));
   EXPECT_EQ(r[4].masks.size(), 5u);
