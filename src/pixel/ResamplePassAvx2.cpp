@@ -1,5 +1,8 @@
-// The strip of the resampler with AVX2 and FMA: 16 rows, 8-pixel loads, two 8 x 8 transposes per group
-// of 8 entries, 6 vectors of 8 floats per entry. Chosen at run time; results equal the generic strip's.
+// The strip of the resampler with AVX2: 16 rows, 8-pixel loads, two 8 x 8 transposes per group of 8
+// entries, entries kept as 16-bit samples in pairs as the AVX-512 strip keeps them (6 vectors per two
+// entries) and summed with 16-bit multiply-adds (`vpmaddwd`, 8 pairs per instruction) into 32-bit lanes.
+// The plan's pair bounds keep every product and partial sum the integer the other paths compute. Chosen at
+// run time.
 #include "pixel/ResamplePlan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,7 +10,7 @@
 
 #include <cstring>
 
-#define RAVLO_AVX2 __attribute__((target("avx2,fma")))
+#define RAVLO_AVX2 __attribute__((target("avx2")))
 
 namespace ravlo::detail {
 namespace {
@@ -42,20 +45,26 @@ RAVLO_AVX2 inline void Transpose8(__m256i* v) {
   v[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-RAVLO_AVX2 inline void StoreChannels(float* entry, __m256i v, int half) {
-  const __m256i byte = _mm256_set1_epi32(0xFF);
-  _mm256_storeu_ps(entry + half * 8, _mm256_cvtepi32_ps(_mm256_and_si256(v, byte)));
-  _mm256_storeu_ps(entry + 16 + half * 8, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte)));
-  _mm256_storeu_ps(entry + 32 + half * 8, _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 16)));
+// Channel c of two entries a and b (32-bit lanes blue | green << 8 | red << 16, one lane per row) as 16-bit
+// pairs: lane r holds row r's sample of a in its low half and of b in its high half; half 0 or 1 of the rows.
+RAVLO_AVX2 inline void StorePair(uint8_t* pair, __m256i a, __m256i b, int half) {
+  const __m256i blue_green = _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 32 * half),
+                      _mm256_and_si256(blue_green, _mm256_set1_epi16(0xFF)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 64 + 32 * half), _mm256_srli_epi16(blue_green, 8));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 128 + 32 * half),
+                      _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA));
 }
 
 constexpr int kPrefetchBlocks = 21;  // about 1 KB ahead along a bitmap row
+constexpr int kPairBytes = 2 * kLanes * sizeof(int16_t);
 
-// Builds entries e..e+15 of the strip into slot, 8 at a time.
+// Builds entries e..e+15 of the strip into slot as 8 pairs of 192 bytes: for each channel 64 bytes whose
+// 32-bit lane r holds row r's sample of the pair's first entry in its low half and of its second in its high.
 struct BuildEntries16 {
   const AxisPlan& p;
   const StripIO& io;
-  RAVLO_AVX2 void Build8(int e, float* slot) const {
+  RAVLO_AVX2 void Build8(int e, uint8_t* slot) const {
     __m256i v[kStripRows];
     const int64_t j0 = p.ext_begin + e;
     // 8 pixels and 4 bytes more: within a bitmap row, or within the intermediate's slack.
@@ -77,15 +86,14 @@ struct BuildEntries16 {
     }
     Transpose8(v);
     Transpose8(v + 8);
-    for (int i = 0; i < 8; ++i, slot += kLanes) {
-      StoreChannels(slot, v[i], 0);
-      StoreChannels(slot, v[8 + i], 1);
+    for (int i = 0; i < 8; i += 2, slot += kPairBytes) {
+      StorePair(slot, v[i], v[i + 1], 0);
+      StorePair(slot, v[8 + i], v[8 + i + 1], 1);
     }
   }
-  RAVLO_AVX2 void operator()(int e, uint8_t* bytes) const {
-    float* slot = reinterpret_cast<float*>(bytes);
+  RAVLO_AVX2 void operator()(int e, uint8_t* slot) const {
     Build8(e, slot);
-    Build8(e + 8, slot + 8 * kLanes);
+    Build8(e + 8, slot + 4 * kPairBytes);
   }
 };
 
@@ -109,67 +117,52 @@ RAVLO_AVX2 inline __m128i Interleave(__m128i b, __m128i g, __m128i r, int block)
                       _mm_shuffle_epi8(r, InterleaveMask(block, 2)));
 }
 
-// The quotients of 8 sums, clamped to 0..255 (see ResamplePlan.h for why this is exact).
-RAVLO_AVX2 inline __m256i Quotient(__m256 sum, __m256 reciprocal) {
-  const __m256 q = _mm256_mul_ps(_mm256_max_ps(sum, _mm256_setzero_ps()), reciprocal);
+// The quotients of 8 sums, clamped to 0..255 (see ResamplePlan.h for why this is exact; the sums are below
+// 2^24 in magnitude, so they convert to floats exactly).
+RAVLO_AVX2 inline __m256i Quotient(__m256i sum, __m256 reciprocal) {
+  const __m256 q = _mm256_mul_ps(_mm256_max_ps(_mm256_cvtepi32_ps(sum), _mm256_setzero_ps()), reciprocal);
   return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
 }
 
+// acc_k += the pair's channel vector k times its weights, for the 6 vectors of a pair.
+#define RAVLO_PAIR(acc, k)                                                                                  \
+  {                                                                                                        \
+    const __m256i wp = _mm256_set1_epi32(w[u + k]);                                                        \
+    const uint8_t* q = pair + kPairBytes * k;                                                              \
+    acc##0 = _mm256_add_epi32(acc##0, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))));       \
+    acc##1 = _mm256_add_epi32(acc##1, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32))));  \
+    acc##2 = _mm256_add_epi32(acc##2, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64))));  \
+    acc##3 = _mm256_add_epi32(acc##3, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 96))));  \
+    acc##4 = _mm256_add_epi32(acc##4, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 128)))); \
+    acc##5 = _mm256_add_epi32(acc##5, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 160)))); \
+  }
+
 RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* window_floats) {
-  EntryWindow window(p, window_floats, kLanes * sizeof(float));
+  EntryWindow window(p, window_floats, kLanes * sizeof(int16_t));
   const BuildEntries16 build{p, io};
   for (int o = 0; o < p.outputs; ++o) {
-    const int start = p.start[o], n = p.count[o];
-    window.Ensure(o, start + n, build);
-    const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = reinterpret_cast<const float*>(window.Entry(start));
-    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
-    __m256 b0 = a0, b1 = a0, b2 = a0, b3 = a0, b4 = a0, b5 = a0;
-    int t = 0;
-    for (; t + 2 <= n; t += 2, entry += 2 * kLanes) {
-      const __m256 w0 = _mm256_broadcast_ss(w + t), w1 = _mm256_broadcast_ss(w + t + 1);
-      a0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 0), a0);
-      a1 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 8), a1);
-      a2 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 16), a2);
-      a3 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 24), a3);
-      a4 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 32), a4);
-      a5 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 40), a5);
-      b0 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 48), b0);
-      b1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 56), b1);
-      b2 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 64), b2);
-      b3 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 72), b3);
-      b4 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 80), b4);
-      b5 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 88), b5);
+    window.Ensure(o, p.start[o] + p.count[o], build);
+    const int32_t* w = p.pair_weights.data() + p.pair_offset[o];
+    const int n = p.pair_count[o];
+    const uint8_t* pair = window.Entry(p.pair_start[o]);
+    // Blue, green, red of rows 0-7 and 8-15; the 32-bit sums are exact integers in any order.
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
+    int u = 0;
+    for (; u + 2 <= n; u += 2, pair += 2 * kPairBytes) {
+      RAVLO_PAIR(a, 0)
+      RAVLO_PAIR(a, 1)
     }
-    if (t < n) {
-      const __m256 w0 = _mm256_broadcast_ss(w + t);
-      a0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 0), a0);
-      a1 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 8), a1);
-      a2 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 16), a2);
-      a3 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 24), a3);
-      a4 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 32), a4);
-      a5 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 40), a5);
-    }
-    // Exact integer sums: the order of these additions does not matter.
-    a0 = _mm256_add_ps(a0, b0);
-    a1 = _mm256_add_ps(a1, b1);
-    a2 = _mm256_add_ps(a2, b2);
-    a3 = _mm256_add_ps(a3, b3);
-    a4 = _mm256_add_ps(a4, b4);
-    a5 = _mm256_add_ps(a5, b5);
+    if (u < n) RAVLO_PAIR(a, 0)
 
     uint8_t* out = io.dst + o * io.dst_stride;
     alignas(16) uint8_t bytes[kLanes];
     if (p.zero_sum[o]) {
-      alignas(32) float sums[kLanes];
-      _mm256_store_ps(sums + 0, a0);
-      _mm256_store_ps(sums + 8, a1);
-      _mm256_store_ps(sums + 16, a2);
-      _mm256_store_ps(sums + 24, a3);
-      _mm256_store_ps(sums + 32, a4);
-      _mm256_store_ps(sums + 40, a5);
+      alignas(32) int32_t sums[kLanes];
+      const __m256i all[6] = {a0, a1, a2, a3, a4, a5};
+      for (int k = 0; k < 6; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * k), all[k]);
       for (int r = 0; r < kStripRows; ++r)
-        for (int c = 0; c < 3; ++c) bytes[3 * r + c] = DivideClampFloat(sums[c * kStripRows + r], 0, true);
+        for (int c = 0; c < 3; ++c)
+          bytes[3 * r + c] = DivideClampFloat(static_cast<float>(sums[c * kStripRows + r]), 0, true);
     } else {
       const __m256 rcp = _mm256_set1_ps(p.reciprocal[o]);
       const __m256i bw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(a0, rcp), Quotient(a1, rcp)), 0xD8);
@@ -187,10 +180,12 @@ RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* windo
   }
 }
 
+#undef RAVLO_PAIR
+
 }  // namespace
 
 StripFunction StripAvx2() {
-  static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool ok = __builtin_cpu_supports("avx2");
   return ok ? StripAvx2Impl : nullptr;
 }
 
