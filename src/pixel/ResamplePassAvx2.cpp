@@ -64,36 +64,37 @@ constexpr int kPairBytes = 2 * kLanes * sizeof(int16_t);
 struct BuildEntries16 {
   const AxisPlan& p;
   const StripIO& io;
-  RAVLO_AVX2 void Build8(int e, uint8_t* slot) const {
-    __m256i v[kStripRows];
+  // Rows 8 * half .. 8 * half + 7 of entries e..e+7: one 8 x 8 transpose at a time, so that the vectors
+  // stay in registers.
+  RAVLO_AVX2 void Build8(int e, uint8_t* slot, int half) const {
+    __m256i v[8];
     const int64_t j0 = p.ext_begin + e;
+    const int r0 = 8 * half;
     // 8 pixels and 4 bytes more: within a bitmap row, or within the intermediate's slack.
     if (j0 >= 0 && j0 + 10 <= p.source) {
       // Sixteen rows are read side by side, more streams than the hardware prefetcher follows well.
       if (e % kBlock == 0)
-        for (int r = 0; r < kStripRows; ++r)
+        for (int r = r0; r < r0 + 8; ++r)
           _mm_prefetch(reinterpret_cast<const char*>(PixelAt(io, r, j0 + kPrefetchBlocks * kBlock)), _MM_HINT_T0);
-      for (int r = 0; r < kStripRows; ++r) v[r] = LoadPixels8(PixelAt(io, r, j0));
+      for (int r = 0; r < 8; ++r) v[r] = LoadPixels8(PixelAt(io, r0 + r, j0));
     } else {
-      for (int r = 0; r < kStripRows; ++r) {
+      for (int r = 0; r < 8; ++r) {
         alignas(32) uint32_t px[8];
         for (int i = 0; i < 8; ++i) {
-          const uint8_t* s = PixelAt(io, r, p.fold[e + i]);
+          const uint8_t* s = PixelAt(io, r0 + r, p.fold[e + i]);
           px[i] = s[0] | (s[1] << 8) | (uint32_t(s[2]) << 16);
         }
         v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(px));
       }
     }
     Transpose8(v);
-    Transpose8(v + 8);
-    for (int i = 0; i < 8; i += 2, slot += kPairBytes) {
-      StorePair(slot, v[i], v[i + 1], 0);
-      StorePair(slot, v[8 + i], v[8 + i + 1], 1);
-    }
+    for (int i = 0; i < 8; i += 2, slot += kPairBytes) StorePair(slot, v[i], v[i + 1], half);
   }
   RAVLO_AVX2 void operator()(int e, uint8_t* slot) const {
-    Build8(e, slot);
-    Build8(e + 8, slot + 4 * kPairBytes);
+    for (int half = 0; half < 2; ++half) {
+      Build8(e, slot, half);
+      Build8(e + 8, slot + 4 * kPairBytes, half);
+    }
   }
 };
 
@@ -122,6 +123,21 @@ RAVLO_AVX2 inline __m128i Interleave(__m128i b, __m128i g, __m128i r, int block)
 RAVLO_AVX2 inline __m256i Quotient(__m256i sum, __m256 reciprocal) {
   const __m256 q = _mm256_mul_ps(_mm256_max_ps(_mm256_cvtepi32_ps(sum), _mm256_setzero_ps()), reciprocal);
   return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
+}
+
+// The 48 bytes of 16 pixels from the sums of their blue, green and red samples (rows 0-7, then 8-15).
+RAVLO_AVX2 inline void StoreQuotients(uint8_t* out, __m256i b0, __m256i b1, __m256i g0, __m256i g1, __m256i r0,
+                                      __m256i r1, __m256 rcp) {
+  const __m256i bw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(b0, rcp), Quotient(b1, rcp)), 0xD8);
+  const __m256i gw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(g0, rcp), Quotient(g1, rcp)), 0xD8);
+  const __m256i rw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(r0, rcp), Quotient(r1, rcp)), 0xD8);
+  const __m256i bg = _mm256_permute4x64_epi64(_mm256_packus_epi16(bw, gw), 0xD8);
+  const __m256i rr = _mm256_permute4x64_epi64(_mm256_packus_epi16(rw, rw), 0xD8);
+  const __m128i b = _mm256_castsi256_si128(bg), g = _mm256_extracti128_si256(bg, 1);
+  const __m128i r = _mm256_castsi256_si128(rr);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Interleave(b, g, r, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), Interleave(b, g, r, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), Interleave(b, g, r, 2));
 }
 
 // acc_k += the pair's channel vector k times its weights, for the 6 vectors of a pair.
@@ -154,29 +170,21 @@ RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* windo
     }
     if (u < n) RAVLO_PAIR(a, 0)
 
-    uint8_t* out = io.dst + o * io.dst_stride;
+    // A strip of 16 rows writes its 48 bytes in place; a shorter one (the image's last) through a copy.
+    uint8_t* const out = io.dst + o * io.dst_stride;
     alignas(16) uint8_t bytes[kLanes];
+    uint8_t* const to = io.valid == kStripRows ? out : bytes;
     if (p.zero_sum[o]) {
       alignas(32) int32_t sums[kLanes];
       const __m256i all[6] = {a0, a1, a2, a3, a4, a5};
       for (int k = 0; k < 6; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * k), all[k]);
       for (int r = 0; r < kStripRows; ++r)
         for (int c = 0; c < 3; ++c)
-          bytes[3 * r + c] = DivideClampFloat(static_cast<float>(sums[c * kStripRows + r]), 0, true);
+          to[3 * r + c] = DivideClampFloat(static_cast<float>(sums[c * kStripRows + r]), 0, true);
     } else {
-      const __m256 rcp = _mm256_set1_ps(p.reciprocal[o]);
-      const __m256i bw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(a0, rcp), Quotient(a1, rcp)), 0xD8);
-      const __m256i gw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(a2, rcp), Quotient(a3, rcp)), 0xD8);
-      const __m256i rw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(a4, rcp), Quotient(a5, rcp)), 0xD8);
-      const __m256i bg = _mm256_permute4x64_epi64(_mm256_packus_epi16(bw, gw), 0xD8);
-      const __m256i rr = _mm256_permute4x64_epi64(_mm256_packus_epi16(rw, rw), 0xD8);
-      const __m128i b = _mm256_castsi256_si128(bg), g = _mm256_extracti128_si256(bg, 1);
-      const __m128i r = _mm256_castsi256_si128(rr);
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), Interleave(b, g, r, 0));
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16), Interleave(b, g, r, 1));
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32), Interleave(b, g, r, 2));
+      StoreQuotients(to, a0, a1, a2, a3, a4, a5, _mm256_set1_ps(p.reciprocal[o]));
     }
-    std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
+    if (to == bytes) std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
   }
 }
 
