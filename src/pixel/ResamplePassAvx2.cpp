@@ -118,19 +118,20 @@ RAVLO_AVX2 inline __m128i Interleave(__m128i b, __m128i g, __m128i r, int block)
                       _mm_shuffle_epi8(r, InterleaveMask(block, 2)));
 }
 
-// The quotients of 8 sums, clamped to 0..255 (see ResamplePlan.h for why this is exact; the sums are below
-// 2^24 in magnitude, so they convert to floats exactly).
+// The truncated quotients of 8 sums, not yet clamped (see ResamplePlan.h for why this is exact; the sums
+// are below 2^24 in magnitude, so they and the quotients convert exactly, and a negative sum gives a
+// quotient of 0 or below).
 RAVLO_AVX2 inline __m256i Quotient(__m256i sum, __m256 reciprocal) {
-  const __m256 q = _mm256_mul_ps(_mm256_max_ps(_mm256_cvtepi32_ps(sum), _mm256_setzero_ps()), reciprocal);
-  return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), reciprocal));
 }
 
-// The 48 bytes of 16 pixels from the sums of their blue, green and red samples (rows 0-7, then 8-15).
+// The 48 bytes of 16 pixels from the sums of their blue, green and red samples (rows 0-7, then 8-15). The
+// two saturating packs clamp the quotients to 0..255.
 RAVLO_AVX2 inline void StoreQuotients(uint8_t* out, __m256i b0, __m256i b1, __m256i g0, __m256i g1, __m256i r0,
                                       __m256i r1, __m256 rcp) {
-  const __m256i bw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(b0, rcp), Quotient(b1, rcp)), 0xD8);
-  const __m256i gw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(g0, rcp), Quotient(g1, rcp)), 0xD8);
-  const __m256i rw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(r0, rcp), Quotient(r1, rcp)), 0xD8);
+  const __m256i bw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(b0, rcp), Quotient(b1, rcp)), 0xD8);
+  const __m256i gw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(g0, rcp), Quotient(g1, rcp)), 0xD8);
+  const __m256i rw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(r0, rcp), Quotient(r1, rcp)), 0xD8);
   const __m256i bg = _mm256_permute4x64_epi64(_mm256_packus_epi16(bw, gw), 0xD8);
   const __m256i rr = _mm256_permute4x64_epi64(_mm256_packus_epi16(rw, rw), 0xD8);
   const __m128i b = _mm256_castsi256_si128(bg), g = _mm256_extracti128_si256(bg, 1);
