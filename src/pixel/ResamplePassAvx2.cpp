@@ -127,11 +127,10 @@ RAVLO_AVX2 inline __m256i Quotient(__m256i sum, __m256 reciprocal) {
 
 // The 48 bytes of 16 pixels from the sums of their blue, green and red samples (rows 0-7, then 8-15). The
 // two saturating packs clamp the quotients to 0..255.
-RAVLO_AVX2 inline void StoreQuotients(uint8_t* out, __m256i b0, __m256i b1, __m256i g0, __m256i g1, __m256i r0,
-                                      __m256i r1, __m256 rcp) {
-  const __m256i bw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(b0, rcp), Quotient(b1, rcp)), 0xD8);
-  const __m256i gw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(g0, rcp), Quotient(g1, rcp)), 0xD8);
-  const __m256i rw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(r0, rcp), Quotient(r1, rcp)), 0xD8);
+RAVLO_AVX2 inline void StoreQuotients(uint8_t* out, const __m256i* sum, __m256 rcp) {
+  const __m256i bw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(sum[0], rcp), Quotient(sum[1], rcp)), 0xD8);
+  const __m256i gw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(sum[2], rcp), Quotient(sum[3], rcp)), 0xD8);
+  const __m256i rw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(sum[4], rcp), Quotient(sum[5], rcp)), 0xD8);
   const __m256i bg = _mm256_permute4x64_epi64(_mm256_packus_epi16(bw, gw), 0xD8);
   const __m256i rr = _mm256_permute4x64_epi64(_mm256_packus_epi16(rw, rw), 0xD8);
   const __m128i b = _mm256_castsi256_si128(bg), g = _mm256_extracti128_si256(bg, 1);
@@ -141,18 +140,9 @@ RAVLO_AVX2 inline void StoreQuotients(uint8_t* out, __m256i b0, __m256i b1, __m2
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), Interleave(b, g, r, 2));
 }
 
-// acc_k += the pair's channel vector k times its weights, for the 6 vectors of a pair.
-#define RAVLO_PAIR(acc, k)                                                                                  \
-  {                                                                                                        \
-    const __m256i wp = _mm256_set1_epi32(w[u + k]);                                                        \
-    const uint8_t* q = pair + kPairBytes * k;                                                              \
-    acc##0 = _mm256_add_epi32(acc##0, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))));       \
-    acc##1 = _mm256_add_epi32(acc##1, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32))));  \
-    acc##2 = _mm256_add_epi32(acc##2, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64))));  \
-    acc##3 = _mm256_add_epi32(acc##3, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 96))));  \
-    acc##4 = _mm256_add_epi32(acc##4, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 128)))); \
-    acc##5 = _mm256_add_epi32(acc##5, _mm256_madd_epi16(wp, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 160)))); \
-  }
+RAVLO_AVX2 inline __m256i MultiplyPair(const uint8_t* pair, int k, __m256i weights) {
+  return _mm256_madd_epi16(weights, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + 32 * k)));
+}
 
 RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* window_floats) {
   EntryWindow window(p, window_floats, kLanes * sizeof(int16_t));
@@ -163,13 +153,18 @@ RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* windo
     const int n = p.pair_count[o];
     const uint8_t* pair = window.Entry(p.pair_start[o]);
     // Blue, green, red of rows 0-7 and 8-15; the 32-bit sums are exact integers in any order.
-    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
+    __m256i a[6];
+    for (__m256i& v : a) v = _mm256_setzero_si256();
     int u = 0;
     for (; u + 2 <= n; u += 2, pair += 2 * kPairBytes) {
-      RAVLO_PAIR(a, 0)
-      RAVLO_PAIR(a, 1)
+      const __m256i w0 = _mm256_set1_epi32(w[u]), w1 = _mm256_set1_epi32(w[u + 1]);
+      for (int k = 0; k < 6; ++k)
+        a[k] = _mm256_add_epi32(a[k], _mm256_add_epi32(MultiplyPair(pair, k, w0), MultiplyPair(pair + kPairBytes, k, w1)));
     }
-    if (u < n) RAVLO_PAIR(a, 0)
+    if (u < n) {
+      const __m256i w0 = _mm256_set1_epi32(w[u]);
+      for (int k = 0; k < 6; ++k) a[k] = _mm256_add_epi32(a[k], MultiplyPair(pair, k, w0));
+    }
 
     // A strip of 16 rows writes its 48 bytes in place; a shorter one (the image's last) through a copy.
     uint8_t* const out = io.dst + o * io.dst_stride;
@@ -177,19 +172,16 @@ RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* windo
     uint8_t* const to = io.valid == kStripRows ? out : bytes;
     if (p.zero_sum[o]) {
       alignas(32) int32_t sums[kLanes];
-      const __m256i all[6] = {a0, a1, a2, a3, a4, a5};
-      for (int k = 0; k < 6; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * k), all[k]);
+      for (int k = 0; k < 6; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * k), a[k]);
       for (int r = 0; r < kStripRows; ++r)
         for (int c = 0; c < 3; ++c)
           to[3 * r + c] = DivideClampFloat(static_cast<float>(sums[c * kStripRows + r]), 0, true);
     } else {
-      StoreQuotients(to, a0, a1, a2, a3, a4, a5, _mm256_set1_ps(p.reciprocal[o]));
+      StoreQuotients(to, a, _mm256_set1_ps(p.reciprocal[o]));
     }
     if (to == bytes) std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
   }
 }
-
-#undef RAVLO_PAIR
 
 }  // namespace
 
