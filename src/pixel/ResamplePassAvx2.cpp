@@ -155,15 +155,9 @@ RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* windo
     // Blue, green, red of rows 0-7 and 8-15; the 32-bit sums are exact integers in any order.
     __m256i a[6];
     for (__m256i& v : a) v = _mm256_setzero_si256();
-    int u = 0;
-    for (; u + 2 <= n; u += 2, pair += 2 * kPairBytes) {
-      const __m256i w0 = _mm256_set1_epi32(w[u]), w1 = _mm256_set1_epi32(w[u + 1]);
-      for (int k = 0; k < 6; ++k)
-        a[k] = _mm256_add_epi32(a[k], _mm256_add_epi32(MultiplyPair(pair, k, w0), MultiplyPair(pair + kPairBytes, k, w1)));
-    }
-    if (u < n) {
-      const __m256i w0 = _mm256_set1_epi32(w[u]);
-      for (int k = 0; k < 6; ++k) a[k] = _mm256_add_epi32(a[k], MultiplyPair(pair, k, w0));
+    for (int u = 0; u < n; ++u, pair += kPairBytes) {
+      const __m256i wp = _mm256_set1_epi32(w[u]);
+      for (int k = 0; k < 6; ++k) a[k] = _mm256_add_epi32(a[k], MultiplyPair(pair, k, wp));
     }
 
     // A strip of 16 rows writes its 48 bytes in place; a shorter one (the image's last) through a copy.

@@ -11,8 +11,9 @@
 // 16 pixels as one run of 768 bytes.
 //
 // The rows are taken 16 at a time (a strip). A strip is turned into column entries, one per source position
-// along the axis, holding the blue, green and red samples of its 16 rows as floats (lane c * 16 + r), built
-// 16 positions at a time into a sliding window just ahead of the outputs that read them. Each output
+// along the axis, holding the blue, green and red samples of its 16 rows as floats (lane c * 16 + r; the
+// AVX2 and AVX-512 strips keep two entries at a time as 16-bit pairs instead), built 16 positions at a time
+// into a sliding window just ahead of the outputs that read them. Each output
 // position takes one weighted sum of consecutive entries and divides it.
 //
 // Sums in floats are exact: samples and weights are integers, |weight| <= 256, and each position checks
