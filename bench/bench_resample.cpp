@@ -12,6 +12,7 @@
 
 #include "pixel/Filters.h"
 #include "pixel/Resample.h"
+#include "pixel/ResamplePlan.h"
 #include "pixel/Rotate.h"
 #include "pixel/Sharpen.h"
 
@@ -61,7 +62,7 @@ void BM_Resize(benchmark::State& state) {
     ResampleInto(Filter(filter).kernel, Filter(filter).radius, src, target);
     benchmark::DoNotOptimize(target.Bits());
   }
-  state.SetLabel(Filter(filter).name);
+  state.SetLabel(std::string(Filter(filter).name) + " " + detail::BestPathName());  // RAVLO_SIMD forces a path
   state.counters["MP/s"] = benchmark::Counter(src.Width() * double(src.Height()) / 1e6 * state.iterations(),
                                               benchmark::Counter::kIsRate);
   SetPixelThreads(0);

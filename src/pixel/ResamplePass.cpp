@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "pixel/Contributors.h"
@@ -120,6 +122,8 @@ AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, TFilterKernel ker
     const auto weight = [&](int e) -> int32_t {
       return e >= p.start[i] && e < end ? static_cast<int32_t>(p.fweights[p.offset[i] + e - p.start[i]]) : 0;
     };
+    for (int k = 0; k < p.count[i]; ++k)
+      p.pairs_fit = p.pairs_fit && std::abs(p.weights[p.offset[i] + k]) <= INT16_MAX;
     for (int e = first; e < end; e += 2)
       p.pair_weights.push_back(static_cast<int32_t>(static_cast<uint16_t>(weight(e)) |
                                                     (static_cast<uint32_t>(static_cast<uint16_t>(weight(e + 1))) << 16)));
@@ -170,12 +174,35 @@ void StripInteger(const AxisPlan& p, const StripIO& io, float*) {
   }
 }
 
+Path ForcedPath(const char* value) {
+  const std::string_view v = value ? value : "";
+  if (v == "scalar") return Path::kGeneric;
+  if (v == "avx2") return Path::kAvx2;
+  if (v == "avx512") return Path::kAvx512;
+  return Path::kBest;
+}
+
+namespace {
+StripFunction BestStrip() {
+  static const StripFunction best = [] {
+    const Path forced = ForcedPath(std::getenv("RAVLO_SIMD"));
+    if (forced != Path::kBest && StripFor(forced)) return StripFor(forced);
+    if (StripAvx512()) return StripAvx512();
+    if (StripAvx2()) return StripAvx2();
+    return &StripGeneric;
+  }();
+  return best;
+}
+}  // namespace
+
+const char* BestPathName() {
+  const StripFunction best = BestStrip();
+  return best == StripAvx512() ? "avx512" : best == StripAvx2() ? "avx2" : "scalar";
+}
+
 StripFunction StripFor(Path path) {
   switch (path) {
-    case Path::kBest:
-      if (StripAvx512()) return StripAvx512();
-      if (StripAvx2()) return StripAvx2();
-      return StripGeneric;
+    case Path::kBest: return BestStrip();
     case Path::kGeneric: return StripGeneric;
     case Path::kInteger: return StripInteger;
     case Path::kAvx2: return StripAvx2();
@@ -187,6 +214,7 @@ StripFunction StripFor(Path path) {
 void RunPass(const AxisPlan& plan, PassImage src, int rows, PassTarget dst, int threads, Path path) {
   StripFunction strip = plan.float_exact ? StripFor(path) : StripInteger;
   if (!strip) throw ImageError("this processor lacks the chosen resampling path");
+  if (!plan.pairs_fit && (strip == StripAvx2() || strip == StripAvx512())) strip = StripGeneric;
   const int strips = (rows + kStripRows - 1) / kStripRows;
   threads = std::clamp(threads, 1, std::max(strips, 1));
   const size_t floats = strip == StripInteger ? 0 : static_cast<size_t>(plan.window_entries) * kLanes;

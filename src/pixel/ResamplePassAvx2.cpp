@@ -1,5 +1,8 @@
-// The strip of the resampler with AVX2 and FMA: 16 rows, 8-pixel loads, two 8 x 8 transposes per group
-// of 8 entries, 6 vectors of 8 floats per entry. Chosen at run time; results equal the generic strip's.
+// The strip of the resampler with AVX2: 16 rows, 8-pixel loads, two 8 x 8 transposes per group of 8
+// entries, entries kept as 16-bit samples in pairs as the AVX-512 strip keeps them (6 vectors per two
+// entries) and summed with 16-bit multiply-adds (`vpmaddwd`, 8 pairs per instruction) into 32-bit lanes.
+// The plan's pair bounds keep every product and partial sum the integer the other paths compute. Chosen at
+// run time.
 #include "pixel/ResamplePlan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,7 +10,7 @@
 
 #include <cstring>
 
-#define RAVLO_AVX2 __attribute__((target("avx2,fma")))
+#define RAVLO_AVX2 __attribute__((target("avx2")))
 
 namespace ravlo::detail {
 namespace {
@@ -42,50 +45,56 @@ RAVLO_AVX2 inline void Transpose8(__m256i* v) {
   v[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-RAVLO_AVX2 inline void StoreChannels(float* entry, __m256i v, int half) {
-  const __m256i byte = _mm256_set1_epi32(0xFF);
-  _mm256_storeu_ps(entry + half * 8, _mm256_cvtepi32_ps(_mm256_and_si256(v, byte)));
-  _mm256_storeu_ps(entry + 16 + half * 8, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte)));
-  _mm256_storeu_ps(entry + 32 + half * 8, _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 16)));
+// Channel c of two entries a and b (32-bit lanes blue | green << 8 | red << 16, one lane per row) as 16-bit
+// pairs: lane r holds row r's sample of a in its low half and of b in its high half; half 0 or 1 of the rows.
+RAVLO_AVX2 inline void StorePair(uint8_t* pair, __m256i a, __m256i b, int half) {
+  const __m256i blue_green = _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 32 * half),
+                      _mm256_and_si256(blue_green, _mm256_set1_epi16(0xFF)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 64 + 32 * half), _mm256_srli_epi16(blue_green, 8));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 128 + 32 * half),
+                      _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA));
 }
 
 constexpr int kPrefetchBlocks = 21;  // about 1 KB ahead along a bitmap row
+constexpr int kPairBytes = 2 * kLanes * sizeof(int16_t);
 
-// Builds entries e..e+15 of the strip into slot, 8 at a time.
+// Builds entries e..e+15 of the strip into slot as 8 pairs of 192 bytes: for each channel 64 bytes whose
+// 32-bit lane r holds row r's sample of the pair's first entry in its low half and of its second in its high.
 struct BuildEntries16 {
   const AxisPlan& p;
   const StripIO& io;
-  RAVLO_AVX2 void Build8(int e, float* slot) const {
-    __m256i v[kStripRows];
+  // Rows 8 * half .. 8 * half + 7 of entries e..e+7: one 8 x 8 transpose at a time, so that the vectors
+  // stay in registers.
+  RAVLO_AVX2 void Build8(int e, uint8_t* slot, int half) const {
+    __m256i v[8];
     const int64_t j0 = p.ext_begin + e;
+    const int r0 = 8 * half;
     // 8 pixels and 4 bytes more: within a bitmap row, or within the intermediate's slack.
     if (j0 >= 0 && j0 + 10 <= p.source) {
       // Sixteen rows are read side by side, more streams than the hardware prefetcher follows well.
       if (e % kBlock == 0)
-        for (int r = 0; r < kStripRows; ++r)
+        for (int r = r0; r < r0 + 8; ++r)
           _mm_prefetch(reinterpret_cast<const char*>(PixelAt(io, r, j0 + kPrefetchBlocks * kBlock)), _MM_HINT_T0);
-      for (int r = 0; r < kStripRows; ++r) v[r] = LoadPixels8(PixelAt(io, r, j0));
+      for (int r = 0; r < 8; ++r) v[r] = LoadPixels8(PixelAt(io, r0 + r, j0));
     } else {
-      for (int r = 0; r < kStripRows; ++r) {
+      for (int r = 0; r < 8; ++r) {
         alignas(32) uint32_t px[8];
         for (int i = 0; i < 8; ++i) {
-          const uint8_t* s = PixelAt(io, r, p.fold[e + i]);
+          const uint8_t* s = PixelAt(io, r0 + r, p.fold[e + i]);
           px[i] = s[0] | (s[1] << 8) | (uint32_t(s[2]) << 16);
         }
         v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(px));
       }
     }
     Transpose8(v);
-    Transpose8(v + 8);
-    for (int i = 0; i < 8; ++i, slot += kLanes) {
-      StoreChannels(slot, v[i], 0);
-      StoreChannels(slot, v[8 + i], 1);
-    }
+    for (int i = 0; i < 8; i += 2, slot += kPairBytes) StorePair(slot, v[i], v[i + 1], half);
   }
-  RAVLO_AVX2 void operator()(int e, uint8_t* bytes) const {
-    float* slot = reinterpret_cast<float*>(bytes);
-    Build8(e, slot);
-    Build8(e + 8, slot + 8 * kLanes);
+  RAVLO_AVX2 void operator()(int e, uint8_t* slot) const {
+    for (int half = 0; half < 2; ++half) {
+      Build8(e, slot, half);
+      Build8(e + 8, slot + 4 * kPairBytes, half);
+    }
   }
 };
 
@@ -109,88 +118,69 @@ RAVLO_AVX2 inline __m128i Interleave(__m128i b, __m128i g, __m128i r, int block)
                       _mm_shuffle_epi8(r, InterleaveMask(block, 2)));
 }
 
-// The quotients of 8 sums, clamped to 0..255 (see ResamplePlan.h for why this is exact).
-RAVLO_AVX2 inline __m256i Quotient(__m256 sum, __m256 reciprocal) {
-  const __m256 q = _mm256_mul_ps(_mm256_max_ps(sum, _mm256_setzero_ps()), reciprocal);
-  return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
+// The truncated quotients of 8 sums, not yet clamped (see ResamplePlan.h for why this is exact; the sums
+// are below 2^24 in magnitude, so they and the quotients convert exactly, and a negative sum gives a
+// quotient of 0 or below).
+RAVLO_AVX2 inline __m256i Quotient(__m256i sum, __m256 reciprocal) {
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), reciprocal));
+}
+
+// The 48 bytes of 16 pixels from the sums of their blue, green and red samples (rows 0-7, then 8-15). The
+// two saturating packs clamp the quotients to 0..255.
+RAVLO_AVX2 inline void StoreQuotients(uint8_t* out, const __m256i* sum, __m256 rcp) {
+  const __m256i bw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(sum[0], rcp), Quotient(sum[1], rcp)), 0xD8);
+  const __m256i gw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(sum[2], rcp), Quotient(sum[3], rcp)), 0xD8);
+  const __m256i rw = _mm256_permute4x64_epi64(_mm256_packs_epi32(Quotient(sum[4], rcp), Quotient(sum[5], rcp)), 0xD8);
+  const __m256i bg = _mm256_permute4x64_epi64(_mm256_packus_epi16(bw, gw), 0xD8);
+  const __m256i rr = _mm256_permute4x64_epi64(_mm256_packus_epi16(rw, rw), 0xD8);
+  const __m128i b = _mm256_castsi256_si128(bg), g = _mm256_extracti128_si256(bg, 1);
+  const __m128i r = _mm256_castsi256_si128(rr);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Interleave(b, g, r, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), Interleave(b, g, r, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), Interleave(b, g, r, 2));
+}
+
+RAVLO_AVX2 inline __m256i MultiplyPair(const uint8_t* pair, int k, __m256i weights) {
+  return _mm256_madd_epi16(weights, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + 32 * k)));
 }
 
 RAVLO_AVX2 void StripAvx2Impl(const AxisPlan& p, const StripIO& io, float* window_floats) {
-  EntryWindow window(p, window_floats, kLanes * sizeof(float));
+  EntryWindow window(p, window_floats, kLanes * sizeof(int16_t));
   const BuildEntries16 build{p, io};
   for (int o = 0; o < p.outputs; ++o) {
-    const int start = p.start[o], n = p.count[o];
-    window.Ensure(o, start + n, build);
-    const float* w = p.fweights.data() + p.offset[o];
-    const float* entry = reinterpret_cast<const float*>(window.Entry(start));
-    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
-    __m256 b0 = a0, b1 = a0, b2 = a0, b3 = a0, b4 = a0, b5 = a0;
-    int t = 0;
-    for (; t + 2 <= n; t += 2, entry += 2 * kLanes) {
-      const __m256 w0 = _mm256_broadcast_ss(w + t), w1 = _mm256_broadcast_ss(w + t + 1);
-      a0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 0), a0);
-      a1 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 8), a1);
-      a2 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 16), a2);
-      a3 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 24), a3);
-      a4 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 32), a4);
-      a5 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 40), a5);
-      b0 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 48), b0);
-      b1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 56), b1);
-      b2 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 64), b2);
-      b3 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 72), b3);
-      b4 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 80), b4);
-      b5 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(entry + 88), b5);
+    window.Ensure(o, p.start[o] + p.count[o], build);
+    const int32_t* w = p.pair_weights.data() + p.pair_offset[o];
+    const int n = p.pair_count[o];
+    const uint8_t* pair = window.Entry(p.pair_start[o]);
+    // Blue, green, red of rows 0-7 and 8-15; the 32-bit sums are exact integers in any order.
+    __m256i a[6];
+    for (__m256i& v : a) v = _mm256_setzero_si256();
+    for (int u = 0; u < n; ++u, pair += kPairBytes) {
+      const __m256i wp = _mm256_set1_epi32(w[u]);
+      for (int k = 0; k < 6; ++k) a[k] = _mm256_add_epi32(a[k], MultiplyPair(pair, k, wp));
     }
-    if (t < n) {
-      const __m256 w0 = _mm256_broadcast_ss(w + t);
-      a0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 0), a0);
-      a1 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 8), a1);
-      a2 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 16), a2);
-      a3 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 24), a3);
-      a4 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 32), a4);
-      a5 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(entry + 40), a5);
-    }
-    // Exact integer sums: the order of these additions does not matter.
-    a0 = _mm256_add_ps(a0, b0);
-    a1 = _mm256_add_ps(a1, b1);
-    a2 = _mm256_add_ps(a2, b2);
-    a3 = _mm256_add_ps(a3, b3);
-    a4 = _mm256_add_ps(a4, b4);
-    a5 = _mm256_add_ps(a5, b5);
 
-    uint8_t* out = io.dst + o * io.dst_stride;
+    // A strip of 16 rows writes its 48 bytes in place; a shorter one (the image's last) through a copy.
+    uint8_t* const out = io.dst + o * io.dst_stride;
     alignas(16) uint8_t bytes[kLanes];
+    uint8_t* const to = io.valid == kStripRows ? out : bytes;
     if (p.zero_sum[o]) {
-      alignas(32) float sums[kLanes];
-      _mm256_store_ps(sums + 0, a0);
-      _mm256_store_ps(sums + 8, a1);
-      _mm256_store_ps(sums + 16, a2);
-      _mm256_store_ps(sums + 24, a3);
-      _mm256_store_ps(sums + 32, a4);
-      _mm256_store_ps(sums + 40, a5);
+      alignas(32) int32_t sums[kLanes];
+      for (int k = 0; k < 6; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * k), a[k]);
       for (int r = 0; r < kStripRows; ++r)
-        for (int c = 0; c < 3; ++c) bytes[3 * r + c] = DivideClampFloat(sums[c * kStripRows + r], 0, true);
+        for (int c = 0; c < 3; ++c)
+          to[3 * r + c] = DivideClampFloat(static_cast<float>(sums[c * kStripRows + r]), 0, true);
     } else {
-      const __m256 rcp = _mm256_set1_ps(p.reciprocal[o]);
-      const __m256i bw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(a0, rcp), Quotient(a1, rcp)), 0xD8);
-      const __m256i gw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(a2, rcp), Quotient(a3, rcp)), 0xD8);
-      const __m256i rw = _mm256_permute4x64_epi64(_mm256_packus_epi32(Quotient(a4, rcp), Quotient(a5, rcp)), 0xD8);
-      const __m256i bg = _mm256_permute4x64_epi64(_mm256_packus_epi16(bw, gw), 0xD8);
-      const __m256i rr = _mm256_permute4x64_epi64(_mm256_packus_epi16(rw, rw), 0xD8);
-      const __m128i b = _mm256_castsi256_si128(bg), g = _mm256_extracti128_si256(bg, 1);
-      const __m128i r = _mm256_castsi256_si128(rr);
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), Interleave(b, g, r, 0));
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16), Interleave(b, g, r, 1));
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 32), Interleave(b, g, r, 2));
+      StoreQuotients(to, a, _mm256_set1_ps(p.reciprocal[o]));
     }
-    std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
+    if (to == bytes) std::memcpy(out, bytes, 3 * static_cast<size_t>(io.valid));
   }
 }
 
 }  // namespace
 
 StripFunction StripAvx2() {
-  static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool ok = __builtin_cpu_supports("avx2");
   return ok ? StripAvx2Impl : nullptr;
 }
 

@@ -11,8 +11,9 @@
 // 16 pixels as one run of 768 bytes.
 //
 // The rows are taken 16 at a time (a strip). A strip is turned into column entries, one per source position
-// along the axis, holding the blue, green and red samples of its 16 rows as floats (lane c * 16 + r), built
-// 16 positions at a time into a sliding window just ahead of the outputs that read them. Each output
+// along the axis, holding the blue, green and red samples of its 16 rows as floats (lane c * 16 + r; the
+// AVX2 and AVX-512 strips keep two entries at a time as 16-bit pairs instead), built 16 positions at a time
+// into a sliding window just ahead of the outputs that read them. Each output
 // position takes one weighted sum of consecutive entries and divides it.
 //
 // Sums in floats are exact: samples and weights are integers, |weight| <= 256, and each position checks
@@ -22,7 +23,8 @@
 // exactly while the quotient is below 256 (n/|w| <= q + 1 - 1/|w|, and the rounding errors of the
 // reciprocal and the product stay below 1.5 * 256 * 2^-23 < 1/|w|), and at least 256 when the quotient is.
 // A position whose sum is negative has its weights negated, which leaves the quotient unchanged. Positions
-// outside these bounds send the whole pass to the plain integer path.
+// outside these bounds send the whole pass to the plain integer path. The same bounds keep the 32-bit
+// integer sums of the paths that multiply 16-bit samples by 16-bit weights exact, every partial sum included.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -59,7 +61,9 @@ struct AxisPlan {
   // The same weights as 16-bit pairs for paths that multiply two entries at once: output o reads
   // pair_count[o] pairs of entries from entry pair_start[o] (even) on, with pair_weights[pair_offset[o]..]
   // holding the weights of each pair's first entry in the low half and its second in the high half (0 for
-  // entries outside the window).
+  // entries outside the window). Their 32-bit sums are exact where the float bounds hold and every weight
+  // fits in 16 bits (pairs_fit); the filters' weights are at most 256 in magnitude, a custom kernel's may not be.
+  bool pairs_fit = true;
   std::vector<int> pair_start;
   std::vector<int> pair_count;
   std::vector<int> pair_offset;
@@ -93,13 +97,19 @@ using StripFunction = void (*)(const AxisPlan& plan, const StripIO& io, float* w
 
 void StripGeneric(const AxisPlan& plan, const StripIO& io, float* window);
 void StripInteger(const AxisPlan& plan, const StripIO& io, float* window);
-// Null where the processor or the build lacks the instructions.
+// Null where the processor or the build lacks the instructions. Both read the entries in 16-bit pairs.
 StripFunction StripAvx2();
 StripFunction StripAvx512();
 
 enum class Path { kBest, kGeneric, kInteger, kAvx2, kAvx512 };
-// The strip function of a path; null where the processor lacks it. kBest: AVX-512, AVX2 or generic.
+// The strip function of a path; null where the processor lacks it. kBest: the path RAVLO_SIMD names where
+// the processor has it, otherwise AVX-512, AVX2 or generic.
 StripFunction StripFor(Path path);
+// The path the variable RAVLO_SIMD names: "scalar" (generic), "avx2", "avx512"; kBest for anything else.
+// The process reads it once, so that every path can be measured and tested on one machine.
+Path ForcedPath(const char* value);
+// The path kBest takes on this processor under this process's RAVLO_SIMD: "avx512", "avx2" or "scalar".
+const char* BestPathName();
 
 // An image as the passes address it (see above).
 struct PassImage {
@@ -114,7 +124,8 @@ struct PassTarget {
 };
 
 // Runs the pass over `rows` source rows (each plan.source pixels) into plan.outputs target rows (each `rows`
-// pixels), on up to `threads` threads. A plan outside the exact float bounds always takes the integer path.
+// pixels), on up to `threads` threads. A plan outside the exact float bounds always takes the integer path;
+// one whose weights do not fit the pair paths takes the generic path in their place.
 void RunPass(const AxisPlan& plan, PassImage src, int rows, PassTarget dst, int threads,
              Path path = Path::kBest);
 

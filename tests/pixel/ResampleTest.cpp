@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "pixel/Contributors.h"
@@ -211,6 +212,12 @@ TEST(Resample, NegativeLobesClampAtSharpEdges) {
 float OddKernel(float x) { return std::fabs(x) < 1.5f ? x : 0.0f; }
 float NegativeKernel(float x) { return std::fabs(x) < 1.2f ? -1.0f + 0.3f * std::fabs(x) : 0.0f; }
 float FlatKernel(float x) { return std::fabs(x) < 140 ? 1.0f : 0.0f; }
+// Enlarging, weights of 33280 and -32000 that sum to 1280: inside the exact float range, beyond the 16 bits
+// of the pair paths.
+float TallKernel(float x) {
+  if (x == 0) return 1.0f;
+  return x > -1 && x < 0 ? 130.0f : x > 0 && x < 1 ? -125.0f : 0.0f;
+}
 
 // The paths this processor can run (the vector ones are skipped where it lacks them).
 std::vector<detail::Path> Paths() {
@@ -232,6 +239,7 @@ TEST(Resample, FastPassesMatchTheLiteralStretch) {
   for (int f = 0; f < kFilterCount; ++f) kernels.push_back({Filter(f).kernel, Filter(f).radius, Filter(f).name});
   kernels.push_back({OddKernel, 1.5f, "odd"});
   kernels.push_back({NegativeKernel, 1.2f, "negative"});
+  kernels.push_back({TallKernel, 1.0f, "tall"});
   uint32_t seed = 10;
   for (const Size& s : sizes) {
     const TBitmap src = RandomBitmap(s.sw, s.sh, ++seed);
@@ -247,12 +255,28 @@ TEST(Resample, FastPassesMatchTheLiteralStretch) {
       }
     }
   }
+  const detail::AxisPlan tall = detail::MakeAxisPlan(5, 9, AxisScale(5, 9), 1.0f, TallKernel);
+  EXPECT_TRUE(tall.float_exact);
+  EXPECT_FALSE(tall.pairs_fit);
   // Weight sums beyond the exact float range take the integer path, with the same result.
   const TBitmap src = RandomBitmap(20, 18, 99);
   TBitmap out(301, 7, PixelFormat::pf24bit);
   EXPECT_FALSE(detail::MakeAxisPlan(20, 301, AxisScale(20, 301), 140, FlatKernel).float_exact);
   ResampleInto(FlatKernel, 140, src, out);
   EXPECT_EQ(Pixels(out), Pixels(LiteralResample(src, 301, 7, FlatKernel, 140)));
+}
+
+TEST(Resample, SimdSwitchNamesAPath) {
+  struct Case { const char* value; detail::Path path; };
+  const Case cases[] = {{"scalar", detail::Path::kGeneric}, {"avx2", detail::Path::kAvx2},
+                        {"avx512", detail::Path::kAvx512},  {nullptr, detail::Path::kBest},
+                        {"", detail::Path::kBest},          {"AVX2", detail::Path::kBest},
+                        {"sse", detail::Path::kBest}};
+  for (const Case& c : cases) EXPECT_EQ(detail::ForcedPath(c.value), c.path) << (c.value ? c.value : "unset");
+  // Whatever the variable says, the default path is one the processor runs.
+  const std::string best = detail::BestPathName();
+  EXPECT_TRUE(best == "scalar" || (best == "avx2" && detail::StripAvx2()) || (best == "avx512" && detail::StripAvx512()))
+      << best;
 }
 
 TEST(Resample, FloatDivisionIsExact) {
