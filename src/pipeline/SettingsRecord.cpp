@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
 #include <unistd.h>
+#include <variant>
 
 #include "pipeline/BatchError.h"
 #include "pipeline/OutputFormats.h"
@@ -119,8 +121,10 @@ const ControlBinding kTable[] = {
     Int("FormLogotip", "RzTrackBarLogY", K::Slider, &O::RzTrackBarLogY, -1, 0, INT_MAX),
     Check("FormWarning", "RzCheckBoxWarning", &O::RzCheckBoxWarning, -1),
     Check("FormWarningLog", "RzCheckBoxWarningLog", &O::RzCheckBoxWarningLog, -1),
-    Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, -1),
-    Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, -1, kExistingAsk, kExistingRename),
+    // Kept in the second file.
+    Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, kExtendedValue),
+    Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, kExtendedValue, kExistingAsk,
+        kExistingRename),
 };
 
 void Put32(SettingsRecord& r, int at, uint32_t v) {
@@ -314,13 +318,67 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
   }
   result.options = DecodeSettings(r);
   result.state = SettingsFileState::Loaded;
+  // The second file, when there is one and it can be read without waiting.
+  const std::string ext = ExtendedSettingsPath(path);
+  const int ext_fd = OpenRegularFile(ext, reason);
+  if (ext_fd >= 0) {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(ext_fd, buf, sizeof buf)) > 0 && text.size() < (1u << 20)) text.append(buf, static_cast<size_t>(n));
+    ::close(ext_fd);
+    DecodeExtendedSettings(text, result.options);
+  }
   return result;
+}
+
+std::string ExtendedSettingsPath(const std::string& record_path) {
+  const size_t slash = record_path.find_last_of('/');
+  const size_t dot = record_path.find_last_of('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (has_ext ? record_path.substr(0, dot) : record_path) + ".ext";
+}
+
+std::string EncodeExtendedSettings(const Options& o) {
+  std::string text =
+      "# Ravlo: the settings that Settings.dat has no room for, one Dialog.Control=value a line.\n";
+  for (const ControlBinding& c : kTable) {
+    if (c.offset != kExtendedValue) continue;
+    const std::string value = std::visit(
+        [&](auto field) -> std::string {
+          using T = std::remove_cvref_t<decltype(o.*field)>;
+          if constexpr (std::is_same_v<T, bool>) return o.*field ? "1" : "0";
+          else if constexpr (std::is_same_v<T, std::string>) return o.*field;
+          else return std::to_string(o.*field);
+        },
+        c.field);
+    text += std::string(c.dialog) + "." + c.name + "=" + value + "\n";
+  }
+  return text;
+}
+
+void DecodeExtendedSettings(const std::string& text, Options& o) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    const ControlBinding* c = FindControl(line.substr(0, eq));
+    // Only the values of this file: a line cannot change what the record holds.
+    if (c && c->offset == kExtendedValue) (void)SetControl(o, *c, line.substr(eq + 1));
+  }
 }
 
 std::vector<std::string> SaveSettingsFile(const std::string& path, const Options& o) {
   std::vector<std::string> unstorable;
   const SettingsRecord r = EncodeSettings(o, &unstorable);
   WriteFileSafely(path, r);
+  const std::string ext = EncodeExtendedSettings(o);
+  WriteFileSafely(ExtendedSettingsPath(path), std::span(reinterpret_cast<const uint8_t*>(ext.data()), ext.size()));
   return unstorable;
 }
 

@@ -15,6 +15,8 @@
 namespace ravlo {
 
 constexpr size_t kSettingsRecordSize = 1976;
+// The offset of values that the record has no room for: they are kept in a small text file beside it.
+constexpr int kExtendedValue = -2;
 using SettingsRecord = std::array<uint8_t, kSettingsRecordSize>;
 
 // How a control holds its value, and so how it is stored and restored.
@@ -36,7 +38,8 @@ struct ControlBinding {
   const char* name;    // the control's name ("RzEditPix"); the folders and the logo file by their field names
   ControlKind kind;
   OptionsField field;
-  int offset;          // in the record; -1 for values the settings file does not keep
+  int offset;          // in the record; -1 for values the settings file does not keep, kExtendedValue for
+                       // values kept in the second file beside it (ExtendedSettingsPath)
   int group = 0;       // radio buttons: their group (0 for other kinds)
   int min = 0, max = 0;  // sliders, lists and pages
   int capacity = 0;    // texts
@@ -78,9 +81,19 @@ struct LoadedSettings {
   SettingsFileState state = SettingsFileState::Missing;
   std::string detail;  // what went wrong, for a message
 };
+// Loads the record and, when present, the values of its second file (read leniently: an unknown name or a
+// value out of range is left at its default).
 LoadedSettings LoadSettingsFile(const std::string& path);
 
-// Writes the record safely (a failed save keeps the previous file). Returns the controls whose text could not
+// The second file of a settings record, beside it: the record's name with ".ext" in place of its extension
+// ("Settings.dat" -> "Settings.ext"). A text of "Dialog.Control=value" lines (values as --set takes them),
+// '#' lines being comments, for the values the 1976-byte record has no room for, so that files of earlier
+// versions keep their exact length and layout.
+std::string ExtendedSettingsPath(const std::string& record_path);
+std::string EncodeExtendedSettings(const Options& o);
+void DecodeExtendedSettings(const std::string& text, Options& o);
+
+// Writes the record and its second file safely (a failed save keeps the previous files). Returns the controls whose text could not
 // be stored (see EncodeSettings). Throws FileWriteError.
 std::vector<std::string> SaveSettingsFile(const std::string& path, const Options& o);
 

@@ -114,16 +114,21 @@ void BatchShot(ravlo::TFormGl& gl, const QDir& out) {
   gl.OpenPictureDialog1.Files.clear();
 }
 
+// The drawn landscape saved in dir and chosen as the only source.
+void ChooseLandscape(ravlo::TFormGl& gl, const QTemporaryDir& dir) {
+  const QString picture = dir.filePath(QStringLiteral("landscape.png"));
+  Landscape().save(picture);
+  gl.OpenPictureDialog1.Files = {picture};
+  gl.OpenPictureDialog1.FileName = picture;
+}
+
 // The logo dialog run modally as the main window runs it, with the preview beside it: the preview stays
 // above the main window after a click in the dialog, and the strip on the right leaves only Y available.
 void ModalLogoShots(ravlo::TFormGl& gl, const QDir& out) {
   ravlo::TFormLogotip* logo = gl.Dialogs().FormLogotip;
   ravlo::TFormPreview* preview = gl.Dialogs().FormPreview;
   QTemporaryDir dir;
-  const QString picture = dir.filePath(QStringLiteral("landscape.png"));
-  Landscape().save(picture);
-  gl.OpenPictureDialog1.Files = {picture};
-  gl.OpenPictureDialog1.FileName = picture;
+  ChooseLandscape(gl, dir);
   QTimer::singleShot(300, [&] {
     if (!logo->RzPreView->isChecked()) logo->RzPreView->click();
     Settle();
@@ -152,10 +157,7 @@ void LogoShots(ravlo::TFormGl& gl, const QDir& out) {
   ravlo::TFormLogotip* logo = gl.Dialogs().FormLogotip;
   ravlo::TFormPreview* preview = gl.Dialogs().FormPreview;
   QTemporaryDir dir;
-  const QString picture = dir.filePath(QStringLiteral("landscape.png"));
-  Landscape().save(picture);
-  gl.OpenPictureDialog1.Files = {picture};
-  gl.OpenPictureDialog1.FileName = picture;
+  ChooseLandscape(gl, dir);
   logo->show();
   logo->RzPageControl1->setCurrentIndex(1);
   if (!logo->RzCheckBoxLogotip->isChecked()) logo->RzCheckBoxLogotip->click();

@@ -155,6 +155,32 @@ TEST(SettingsFile, LoadsSavesAndReportsShortFiles) {
   EXPECT_EQ(LoadSettingsFile((dir / "folder").string()).state, SettingsFileState::Unreadable);
 }
 
+// The values the record has no room for live in Settings.ext beside it: the record keeps its length, a
+// record of an earlier version (no second file) loads the designed values, and junk lines change nothing.
+TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
+  test::TempDir dir;
+  const std::string path = (dir / "Preset.dat").string();
+  Options o;
+  o.RzCheckBoxNoEnlarge = true;
+  o.RzComboBoxExisting = kExistingRename;
+  SaveSettingsFile(path, o);
+  EXPECT_EQ(std::filesystem::file_size(path), 1976u);
+  EXPECT_EQ(ExtendedSettingsPath(path), (dir / "Preset.ext").string());
+  EXPECT_EQ(LoadSettingsFile(path).options, o);
+
+  std::filesystem::remove(dir / "Preset.ext");
+  EXPECT_EQ(LoadSettingsFile(path).options, Options{});
+
+  const std::string junk = "# a comment\nFormName.RzComboBoxExisting=9\nFormSize.RzCheckBoxNoEnlarge=1\r\n"
+                           "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\n";
+  test::WriteFile(dir / "Preset.ext", std::vector<uint8_t>(junk.begin(), junk.end()));
+  const Options loaded = LoadSettingsFile(path).options;
+  EXPECT_TRUE(loaded.RzCheckBoxNoEnlarge);
+  EXPECT_EQ(loaded.RzComboBoxExisting, kExistingAsk);        // out of range: the default stays
+  EXPECT_EQ(loaded.RzTrackBarJPG, Options{}.RzTrackBarJPG);  // the record's values are the record's
+  EXPECT_EQ(ExtendedSettingsPath("/a.b/Settings"), "/a.b/Settings.ext");
+}
+
 TEST(ControlTable, SetsValuesByTheirControlsNames) {
   Options o;
   struct Case { std::string name, value; };
