@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include "app/KeyFilter.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
+#include "pipeline/LogoCheck.h"
 #include "readers/InputFormats.h"
 
 namespace ravlo {
@@ -307,18 +307,12 @@ void TFormLogotip::CloseClicked() {
   close();
 }
 
+// The check that ravlo-batch applies before a batch, over this dialog's values.
 QString TFormLogotip::CloseRefusal() const {
-  if (!RzCheckBoxLogotip->isChecked()) return {};
-  const int page = RzPageControl1->currentIndex();
-  const QString percent = RzEditSizeLogotip->text();
-  if (page == kPicturePage && RzRadioButtonSizeLogotip->isChecked() &&
-      (percent.isEmpty() || percent == QLatin1String("0") || percent == QLatin1String("00")))
-    return QStringLiteral("Поле \"Размер логотипа в процентах\" не должно быть пустым или равно нулю!");
-  if (page == kPicturePage && !QFileInfo(OpenPictureDialogLog.FileName).isFile())
-    return QStringLiteral("Файл логотипа не существует или не загружен!");
-  if (page == kTextPage && RzEditTextLogotipa->text().isEmpty())
-    return QStringLiteral("Поле \"Текст\" не дорлжно быть пустым!");
-  return {};
+  Options o;
+  if (const TControlBinder* binder = TControlBinder::Of(this)) binder->Store(o);
+  o.LogoFile = ToPath(OpenPictureDialogLog.FileName);
+  return FromUtf8(LogoCloseRefusal(o));
 }
 
 void TFormLogotip::showEvent(QShowEvent* event) {
