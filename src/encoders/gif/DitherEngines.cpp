@@ -84,153 +84,78 @@ void TErrorRows::Rotate() {
   }
 }
 
-// ---- the two-rows-down family ----
+// ---- the filters given by their shares ----
 
-T5by3Ditherer::T5by3Ditherer(int width, TColorLookup& lookup, int divisor)
-    : TDitherEngine(width, lookup), rows_(3, width, 2), divisor_(divisor), position_(rows_.FirstPosition(1)) {}
+namespace {
 
-uint8_t T5by3Ditherer::QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) {
-  const int x[3] = {red, green, blue};
-  const int half = divisor_ / 2;
-  int v[3], p[3];
-  for (int c = 0; c < 3; ++c) v[c] = Clamp255(x[c] + (rows_.Row(c, 0)[position_] + half) / divisor_);
-  const uint8_t index = LookUp(v, p);
-  for (int c = 0; c < 3; ++c) {
-    const int e = v[c] - p[c];
-    if (e != 0) SpreadError(rows_.Row(c, 0), rows_.Row(c, 1), rows_.Row(c, 2), position_, e);
+int Rows(const DiffusionFilter& f) {
+  int rows = 1;
+  for (const DiffusionTap& t : f.taps) rows = std::max(rows, t.row + 1);
+  return rows;
+}
+
+int Guard(const DiffusionFilter& f) {
+  int guard = 1;
+  for (const DiffusionTap& t : f.taps) guard = std::max(guard, t.offset < 0 ? -t.offset : t.offset);
+  return guard;
+}
+
+}  // namespace
+
+const DiffusionFilter* DiffusionFilterOf(DitherAlgorithm algorithm) {
+  // Rows: the current one, then one and two (and three) rows down; offsets in scan direction.
+  static const DiffusionFilter kStucki{42,
+                                       {{0, 1, 8}, {0, 2, 4},
+                                        {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
+                                        {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}}};
+  static const DiffusionFilter kSierra{32,
+                                       {{0, 1, 5}, {0, 2, 3},
+                                        {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
+                                        {2, -1, 2}, {2, 0, 3}, {2, 1, 2}}};
+  static const DiffusionFilter kJarvisJudiceNinke{48,
+                                                  {{0, 1, 7}, {0, 2, 5},
+                                                   {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},
+                                                   {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}}};
+  static const DiffusionFilter kStevensonArche{200,
+                                               {{0, 2, 32},
+                                                {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},
+                                                {2, -2, 12}, {2, 0, 26}, {2, 2, 12},
+                                                {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}}};
+  static const DiffusionFilter kBurkes{32,
+                                       {{0, 1, 8}, {0, 2, 4},
+                                        {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}};
+  switch (algorithm) {
+    case DitherAlgorithm::Stucki: return &kStucki;
+    case DitherAlgorithm::Sierra: return &kSierra;
+    case DitherAlgorithm::JarvisJudiceNinke: return &kJarvisJudiceNinke;
+    case DitherAlgorithm::StevensonArche: return &kStevensonArche;
+    case DitherAlgorithm::Burkes: return &kBurkes;
+    default: return nullptr;
   }
-  position_ += direction_;
-  return index;
 }
 
-void T5by3Ditherer::StartNextRow() {
-  rows_.Rotate();
-  TDitherEngine::StartNextRow();
-  d_ = direction_;
-  d2_ = 2 * direction_;
-  position_ = rows_.FirstPosition(direction_);
-}
+TErrorDiffusionDitherer::TErrorDiffusionDitherer(int width, TColorLookup& lookup, const DiffusionFilter& filter)
+    : TDitherEngine(width, lookup), filter_(filter), rows_(Rows(filter), width, Guard(filter)),
+      position_(rows_.FirstPosition(1)) {}
 
-void TStuckiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int p, int e) {
-  row0[p + d_] += 8 * e;
-  row0[p + d2_] += 4 * e;
-  row1[p - d2_] += 2 * e;
-  row1[p - d_] += 4 * e;
-  row1[p] += 8 * e;
-  row1[p + d_] += 4 * e;
-  row1[p + d2_] += 2 * e;
-  row2[p - d2_] += e;
-  row2[p - d_] += 2 * e;
-  row2[p] += 4 * e;
-  row2[p + d_] += 2 * e;
-  row2[p + d2_] += e;
-}
-
-void TSierraDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int p, int e) {
-  row0[p + d_] += 5 * e;
-  row0[p + d2_] += 3 * e;
-  row1[p - d2_] += 2 * e;
-  row1[p - d_] += 4 * e;
-  row1[p] += 5 * e;
-  row1[p + d_] += 4 * e;
-  row1[p + d2_] += 2 * e;
-  row2[p - d_] += 2 * e;
-  row2[p] += 3 * e;
-  row2[p + d_] += 2 * e;
-}
-
-void TJaJuNiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int p, int e) {
-  row0[p + d_] += 7 * e;
-  row0[p + d2_] += 5 * e;
-  row1[p - d2_] += 3 * e;
-  row1[p - d_] += 5 * e;
-  row1[p] += 7 * e;
-  row1[p + d_] += 5 * e;
-  row1[p + d2_] += 3 * e;
-  row2[p - d2_] += e;
-  row2[p - d_] += 3 * e;
-  row2[p] += 5 * e;
-  row2[p + d_] += 3 * e;
-  row2[p + d2_] += e;
-}
-
-// ---- Stevenson-Arche ----
-
-TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(4, width, 3), position_(rows_.FirstPosition(1)) {}
-
-uint8_t TSteveArcheDitherer::QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) {
+uint8_t TErrorDiffusionDitherer::QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) {
   const int x[3] = {red, green, blue};
+  const int divisor = filter_.divisor, half = divisor / 2;
   int v[3], p[3];
-  for (int c = 0; c < 3; ++c) v[c] = Clamp255(x[c] + (rows_.Row(c, 0)[position_] + 100) / 200);
+  for (int c = 0; c < 3; ++c) v[c] = Clamp255(x[c] + (rows_.Row(c, 0)[position_] + half) / divisor);
   const uint8_t index = LookUp(v, p);
-  const int q = position_;
   for (int c = 0; c < 3; ++c) {
     const int e = v[c] - p[c];
     if (e == 0) continue;
-    int32_t* row0 = rows_.Row(c, 0);
-    int32_t* row1 = rows_.Row(c, 1);
-    int32_t* row2 = rows_.Row(c, 2);
-    int32_t* row3 = rows_.Row(c, 3);
-    row0[q + d2_] += 32 * e;
-    row1[q - d3_] += 12 * e;
-    row1[q - d_] += 26 * e;
-    row1[q + d_] += 30 * e;
-    row1[q + d3_] += 16 * e;
-    row2[q - d2_] += 12 * e;
-    row2[q] += 26 * e;
-    row2[q + d2_] += 12 * e;
-    row3[q - d3_] += 5 * e;
-    row3[q - d_] += 12 * e;
-    row3[q + d_] += 12 * e;
-    row3[q + d3_] += 5 * e;
+    for (const DiffusionTap& t : filter_.taps) rows_.Row(c, t.row)[position_ + t.offset * direction_] += t.weight * e;
   }
   position_ += direction_;
   return index;
 }
 
-void TSteveArcheDitherer::StartNextRow() {
+void TErrorDiffusionDitherer::StartNextRow() {
   rows_.Rotate();
   TDitherEngine::StartNextRow();
-  d_ = direction_;
-  d2_ = 2 * direction_;
-  d3_ = 3 * direction_;
-  position_ = rows_.FirstPosition(direction_);
-}
-
-// ---- Burkes ----
-
-TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(2, width, 2), position_(rows_.FirstPosition(1)) {}
-
-uint8_t TBurkesDitherer::QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) {
-  const int x[3] = {red, green, blue};
-  int v[3], p[3];
-  for (int c = 0; c < 3; ++c) v[c] = Clamp255(x[c] + (rows_.Row(c, 0)[position_] + 16) / 32);
-  const uint8_t index = LookUp(v, p);
-  const int q = position_;
-  for (int c = 0; c < 3; ++c) {
-    const int e = v[c] - p[c];
-    if (e == 0) continue;
-    int32_t* row0 = rows_.Row(c, 0);
-    int32_t* row1 = rows_.Row(c, 1);
-    row0[q + d_] += 8 * e;
-    row0[q + d2_] += 4 * e;
-    row1[q - d2_] += 2 * e;
-    row1[q - d_] += 4 * e;
-    row1[q] += 8 * e;
-    row1[q + d_] += 4 * e;
-    row1[q + d2_] += 2 * e;
-  }
-  position_ += direction_;
-  return index;
-}
-
-void TBurkesDitherer::StartNextRow() {
-  rows_.Rotate();
-  TDitherEngine::StartNextRow();
-  d_ = direction_;
-  d2_ = 2 * direction_;
   position_ = rows_.FirstPosition(direction_);
 }
 
@@ -238,11 +163,9 @@ std::unique_ptr<TDitherEngine> MakeDitherEngine(DitherAlgorithm algorithm, int w
   switch (algorithm) {
     case DitherAlgorithm::Nearest: return std::make_unique<TDitherEngine>(width, lookup);
     case DitherAlgorithm::FloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
-    case DitherAlgorithm::Stucki: return std::make_unique<TStuckiDitherer>(width, lookup);
-    case DitherAlgorithm::Sierra: return std::make_unique<TSierraDitherer>(width, lookup);
-    case DitherAlgorithm::JarvisJudiceNinke: return std::make_unique<TJaJuNiDitherer>(width, lookup);
-    case DitherAlgorithm::StevensonArche: return std::make_unique<TSteveArcheDitherer>(width, lookup);
-    case DitherAlgorithm::Burkes: return std::make_unique<TBurkesDitherer>(width, lookup);
+    default:
+      if (const DiffusionFilter* filter = DiffusionFilterOf(algorithm))
+        return std::make_unique<TErrorDiffusionDitherer>(width, lookup, *filter);
   }
   throw ImageError("unknown GIF dither algorithm " + std::to_string(static_cast<int>(algorithm)));
 }

@@ -67,66 +67,36 @@ class TErrorRows {
   std::vector<std::vector<int32_t>> rows_[3];
 };
 
-// The filters that reach two rows down and two columns to each side; the subclass gives the divisor and
-// the matrix (SpreadError).
-class T5by3Ditherer : public TDitherEngine {
- public:
-  uint8_t QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) override;
-  void StartNextRow() override;
-  // Adds error e of one channel, times the filter's weights, into the three rows around position p,
-  // offsets counted in scan direction (d_ is the direction, d2_ twice it).
-  virtual void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int p, int e) = 0;
-
- protected:
-  T5by3Ditherer(int width, TColorLookup& lookup, int divisor);
-  int d_ = 1, d2_ = 2;
-
- private:
-  TErrorRows rows_;
-  int divisor_;
-  int position_;
+// One share of a pixel's error: `weight` parts of it go `row` rows down (0: the current row) and `offset`
+// columns ahead in the scan direction (negative: behind).
+struct DiffusionTap {
+  int row;
+  int offset;
+  int weight;
 };
 
-class TStuckiDitherer : public T5by3Ditherer {
- public:
-  TStuckiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup, 42) {}
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int p, int e) override;
+// An error-diffusion filter as data: its shares and the divisor that the summed shares are divided by (with
+// rounding halves up, toward zero for negative sums).
+struct DiffusionFilter {
+  int divisor;
+  std::vector<DiffusionTap> taps;
 };
 
-class TSierraDitherer : public T5by3Ditherer {
- public:
-  TSierraDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup, 32) {}
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int p, int e) override;
-};
+// The filters of the list, by its algorithm (nullptr for Nearest and Floyd-Steinberg, which have engines of
+// their own).
+const DiffusionFilter* DiffusionFilterOf(DitherAlgorithm algorithm);
 
-class TJaJuNiDitherer : public T5by3Ditherer {
+// Every filter given by its shares: error rows as deep and guards as wide as its farthest share.
+class TErrorDiffusionDitherer : public TDitherEngine {
  public:
-  TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup, 48) {}
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int p, int e) override;
-};
-
-class TSteveArcheDitherer : public TDitherEngine {
- public:
-  TSteveArcheDitherer(int width, TColorLookup& lookup);
+  TErrorDiffusionDitherer(int width, TColorLookup& lookup, const DiffusionFilter& filter);
   uint8_t QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) override;
   void StartNextRow() override;
 
  private:
+  const DiffusionFilter& filter_;
   TErrorRows rows_;
   int position_;
-  int d_ = 1, d2_ = 2, d3_ = 3;
-};
-
-class TBurkesDitherer : public TDitherEngine {
- public:
-  TBurkesDitherer(int width, TColorLookup& lookup);
-  uint8_t QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) override;
-  void StartNextRow() override;
-
- private:
-  TErrorRows rows_;
-  int position_;
-  int d_ = 1, d2_ = 2;
 };
 
 std::unique_ptr<TDitherEngine> MakeDitherEngine(DitherAlgorithm algorithm, int width, TColorLookup& lookup);
