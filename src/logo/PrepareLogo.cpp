@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "logo/Logo.h"
-#include "pixel/Extended.h"
+#include "pixel/Rounding.h"
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "platform/qt/Metafile.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pixel/Extended.h"
+#include "pixel/Rounding.h"
 
 namespace ravlo {
 

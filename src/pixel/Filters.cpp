@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pixel/Extended.h"
+#include "pixel/Rounding.h"
 #include "platform/Error.h"
 
 namespace ravlo {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pixel/Extended.h"
+#include "pixel/Rounding.h"
 #include "platform/Error.h"
 
 namespace ravlo {

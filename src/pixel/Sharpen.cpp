@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "pixel/Extended.h"
+#include "pixel/Rounding.h"
 #include "platform/Error.h"
 
 namespace ravlo {

@@ -11,7 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "readers/Decoders.h"
-#include "readers/RasterUtil.h"
+#include "readers/DecoderKit.h"
 
 namespace ravlo {
 

@@ -1,4 +1,4 @@
-#include "readers/RasterUtil.h"
+#include "readers/DecoderKit.h"
 
 namespace ravlo::raster {
 
