@@ -16,6 +16,7 @@
 #include "app/AppInfo.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
+#include "pipeline/SourceTree.h"
 #include "readers/Registry.h"
 
 namespace ravlo {
@@ -61,20 +62,32 @@ QStringList ChooserMasks(const QString& filter) {
   return masks;
 }
 
-TSourceFiles SortSourceFiles(const QStringList& paths, const QStringList& masks) {
+TSourceFiles SortSourceFiles(const QStringList& paths, const QStringList& masks, bool tree) {
   TSourceFiles sorted;
   for (const QString& given : paths) {
     const QFileInfo info(given);
     const QString path = QDir::cleanPath(info.absoluteFilePath());
-    if (info.isDir()) {
+    if (info.isDir() && tree) {
+      const ExpandedSources below = ExpandSources({ToPath(path)}, true);
+      for (const SourceFile& f : below.files) {
+        sorted.Files << FromPath(f.path);
+        sorted.Subfolders.push_back(f.subfolder);
+      }
+      sorted.NotPictures += qsizetype(below.ignored.size());
+      if (below.files.empty()) sorted.LeftOut << path;
+    } else if (info.isDir()) {
       const QDir dir(path);
       const QFileInfoList entries = dir.entryInfoList(QDir::Files, QDir::Name);
       const qsizetype before = sorted.Files.size();
       for (const QFileInfo& e : entries)
-        if (Takes(e, masks)) sorted.Files << QDir::cleanPath(e.absoluteFilePath());
+        if (Takes(e, masks)) {
+          sorted.Files << QDir::cleanPath(e.absoluteFilePath());
+          sorted.Subfolders.emplace_back();
+        }
       if (sorted.Files.size() == before) sorted.LeftOut << path;
     } else if (Takes(info, masks)) {
       sorted.Files << path;
+      sorted.Subfolders.emplace_back();
     } else {
       sorted.LeftOut << path;
     }

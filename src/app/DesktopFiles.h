@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QMimeData;
 class QUrl;
@@ -16,6 +18,9 @@ struct TSourceFiles {
   QStringList Files;    // absolute paths, in the order given; a folder's pictures in name order
   QStringList LeftOut;  // given files that are missing, unreadable or no picture the batch reads, and folders
                         // without one
+  // Beside each of Files, where below the destination its output goes ("" for the destination itself).
+  std::vector<std::string> Subfolders;
+  qsizetype NotPictures = 0;  // files below a folder taken with its tree that no reader recognises
 };
 
 // The masks of a chooser filter's first group ("label|*.BMP; *.JPG;|..." -> "*.BMP", "*.JPG").
@@ -23,8 +28,10 @@ QStringList ChooserMasks(const QString& filter);
 
 // Sorts paths as the source chooser would take them: a file must match one of the masks and be readable, and
 // a format of the general reader that claims its name must recognise its content. A folder stands for the
-// files directly inside it that pass; the rest of a folder is skipped without a word.
-TSourceFiles SortSourceFiles(const QStringList& paths, const QStringList& masks);
+// files directly inside it that pass; the rest of a folder is skipped without a word. With `tree`, a folder
+// stands for every picture below it instead, each with its place in the tree (the walk of ravlo-batch
+// --recursive), and its other files are counted in NotPictures.
+TSourceFiles SortSourceFiles(const QStringList& paths, const QStringList& masks, bool tree = false);
 
 // The one message that lists the files left out.
 QString LeftOutMessage(const QStringList& left_out);

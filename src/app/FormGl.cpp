@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -34,6 +36,7 @@
 #include "app/Prompts.h"
 #include "app/UiKit.h"
 #include "pipeline/PreviewFit.h"
+#include "pipeline/SourceTree.h"
 #include "platform/PixelMemory.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/QImageBridge.h"
@@ -74,7 +77,7 @@ TFormGl::TFormGl(QWidget* parent)
   BuildControls(client);
   // Pictures dropped anywhere on the window are chosen as sources; a folder dropped on the destination
   // becomes the destination.
-  const auto sources = [this](const QStringList& paths) { ChooseSourceFiles(paths); };
+  const auto sources = [this](const QStringList& paths) { DropSourceFiles(paths); };
   AcceptFileDrops(this, GroupBox1, false, sources);
   AcceptFileDrops(RzEditInput, GroupBox1, false, sources);
   const auto destination = [this](const QStringList& paths) { ChooseDestinationFolder(paths.first()); };
@@ -106,6 +109,11 @@ void TFormGl::BuildMenu() {
     return a;
   };
   N1 = menu("N1", QStringLiteral("&Файл"));
+  entry(N1, "N17", QStringLiteral("&Добавить папку..."), &TFormGl::N17Click);
+  N1->addSeparator();
+  entry(N1, "N15", QStringLiteral("&Загрузить настройки..."), &TFormGl::N15Click);
+  entry(N1, "N16", QStringLiteral("&Сохранить настройки как..."), &TFormGl::N16Click);
+  N1->addSeparator();
   entry(N1, "N6", QStringLiteral("&Выход из программы"), &TFormGl::N6Click)->setShortcut(QKeySequence::Quit);
   N2 = menu("N2", QStringLiteral("Фор&мат"));
   entry(N2, "N7", QStringLiteral("&Формат файла вывода..."), &TFormGl::RzFormatClick);
@@ -321,7 +329,14 @@ std::vector<std::string> TFormGl::ChosenFiles() {
   return files;
 }
 
-std::string TFormGl::DestinationFolder() { return ToPath(RzSelectFolderDialogPol.SelectedPathName); }
+std::string TFormGl::DestinationFolder() {
+  const std::string dest = ToPath(RzSelectFolderDialogPol.SelectedPathName);
+  // The places belong to the files chosen with them; a list set otherwise has none.
+  if (subfolders_.size() != size_t(OpenPictureDialog1.Files.size()) || current_file_ >= subfolders_.size() ||
+      subfolders_[current_file_].empty())
+    return dest;
+  return MakeSubfolder(dest, subfolders_[current_file_]);
+}
 
 void TFormGl::ShowMessage(const std::string& text) { Prompts().Message(this, FromUtf8(text)); }
 
@@ -399,6 +414,7 @@ void TFormGl::SetLogoEnabled(bool enabled) {
 void TFormGl::RzBitBtnInputClick() {
   OpenPictureDialog1.Title = QStringLiteral("Выберите файл или файлы для обработки");
   OpenPictureDialog1.Execute(this);
+  subfolders_.clear();
   RzEditInput->setText(FolderOf(OpenPictureDialog1.FileName));
   SetLogoEnabled(FirstChosenFileExists());
 }
@@ -490,16 +506,70 @@ void TFormGl::N10Click() { dialogs_.FormAbaut->exec(); }
 // The help opens in the desktop's browser; without one, a message says where the file is.
 void TFormGl::N11Click() { OpenHelp(this, QCoreApplication::applicationDirPath()); }
 
-void TFormGl::ChooseSourceFiles(const QStringList& paths) {
+void TFormGl::ChooseSourceFiles(const QStringList& paths, bool tree) {
   if (running_) return;
-  const TSourceFiles sorted = SortSourceFiles(paths, ChooserMasks(OpenPictureDialog1.Filter));
+  const TSourceFiles sorted = SortSourceFiles(paths, ChooserMasks(OpenPictureDialog1.Filter), tree);
   if (!sorted.Files.isEmpty()) {
     OpenPictureDialog1.Files = sorted.Files;
     OpenPictureDialog1.FileName = sorted.Files.first();
-    RzEditInput->setText(FolderOf(OpenPictureDialog1.FileName));
+    subfolders_ = sorted.Subfolders;
+    // A folder taken with its tree is the source shown; otherwise the first file's folder, as the chooser.
+    const QFileInfo only(paths.size() == 1 ? paths.first() : QString());
+    RzEditInput->setText(tree && only.isDir() ? QDir::cleanPath(only.absoluteFilePath())
+                                              : FolderOf(OpenPictureDialog1.FileName));
     SetLogoEnabled(FirstChosenFileExists());
   }
+  if (tree) {
+    LabelSummary->setText(QStringLiteral("Выбрано файлов: %1. Пропущено файлов, не являющихся изображениями: %2.")
+                              .arg(sorted.Files.size())
+                              .arg(sorted.NotPictures));
+    LabelSummary->setToolTip(LabelSummary->text());
+  }
   if (!sorted.LeftOut.isEmpty()) Prompts().Message(this, LeftOutMessage(sorted.LeftOut));
+}
+
+void TFormGl::DropSourceFiles(const QStringList& paths) {
+  if (running_) return;
+  const bool folder = std::any_of(paths.begin(), paths.end(), [](const QString& p) { return QFileInfo(p).isDir(); });
+  ChooseSourceFiles(paths, folder && Prompts().YesNo(this, QStringLiteral("Включая вложенные папки?")));
+}
+
+void TFormGl::N17Click() {
+  SourceFolderDialog.Title = QStringLiteral("Добавить папку");
+  SourceFolderDialog.TickText = QStringLiteral("Включая вложенные папки");
+  if (SourceFolderDialog.SelectedPathName.isEmpty()) SourceFolderDialog.SelectedPathName = RzEditInput->text();
+  if (SourceFolderDialog.Execute(this)) ChooseSourceFiles({SourceFolderDialog.SelectedPathName}, SourceFolderDialog.Ticked);
+}
+
+namespace {
+
+// The name of a named settings file, asked in Qt's own dialog; empty when cancelled.
+QString AskSettingsFile(QWidget* parent, bool save) {
+  QFileDialog dialog(parent, save ? QStringLiteral("Сохранить настройки как") : QStringLiteral("Загрузить настройки"));
+  dialog.setObjectName(QStringLiteral("SettingsFileDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters({QStringLiteral("Файлы настроек (*.dat)"), QStringLiteral("Все файлы (*)")});
+  dialog.setDirectory(FromPath(SettingsFolder().string()));
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("dat"));
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+void TFormGl::N15Click() {
+  const QString file = AskSettingsFile(this, false);
+  if (!file.isEmpty()) LoadSettingsFrom(ToPath(file), true);
+}
+
+void TFormGl::N16Click() {
+  const QString file = AskSettingsFile(this, true);
+  if (!file.isEmpty()) SaveSettingsTo(ToPath(file));
 }
 
 void TFormGl::ChooseDestinationFolder(const QString& folder) {

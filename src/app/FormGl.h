@@ -63,6 +63,7 @@ class TFormGl : public QMainWindow, public BatchHost {
   // The choosers keep their results between runs.
   TOpenPictureDialog OpenPictureDialog1;
   TSelectFolderDialog RzSelectFolderDialogPol;
+  TSelectFolderDialog SourceFolderDialog;  // "Добавить папку...", with its tick for the folders below
 
   // BatchHost.
   const Options& GetOptions() override;
@@ -75,6 +76,7 @@ class TFormGl : public QMainWindow, public BatchHost {
   void SetLogoSliderMaximum(LogoSlider slider, int maximum) override;
   void SetProgress(int percent) override;
   void ProcessMessages() override;
+  void FileStarted(size_t index) override { current_file_ = index; }
   void FileDone(size_t index, FileOutcome outcome, const std::string& detail) override;
 
   // Handlers of the controls and the menu.
@@ -91,15 +93,26 @@ class TFormGl : public QMainWindow, public BatchHost {
   void N6Click();
   void N10Click();
   void N11Click();
+  void N15Click();  // "Загрузить настройки..."
+  void N16Click();  // "Сохранить настройки как..."
+  void N17Click();  // "Добавить папку..."
 
   // Files and folders from outside the source chooser (command line, drops), chosen as the chooser would;
   // what the batch cannot read is left out with one message. A folder dropped onto the destination.
-  void ChooseSourceFiles(const QStringList& paths);
+  // With `tree`, a folder stands for every picture below it, and each output keeps its place in the tree
+  // below the destination; the count of other files there is told in the status line. A drop that holds a
+  // folder asks whether to take the folders below it.
+  void ChooseSourceFiles(const QStringList& paths, bool tree = false);
+  void DropSourceFiles(const QStringList& paths);
   void ChooseDestinationFolder(const QString& folder);
 
   // The settings file: read when the window is shown, written when it closes.
   void LoadSettings();
   void SaveSettings();
+  // A named settings file (the same record, which ravlo-batch convert --settings reads). A preset that is
+  // missing or damaged is told as the settings file's damage is, and puts the defaults into the dialogs.
+  void LoadSettingsFrom(const std::string& path, bool preset);
+  void SaveSettingsTo(const std::string& path);
 
  signals:
   // The window has closed for good (the settings are saved).
@@ -129,6 +142,9 @@ class TFormGl : public QMainWindow, public BatchHost {
   TBatch batch_;
   TBatchSummary summary_;
   Options options_;  // what GetOptions last read
+  // Beside each chosen file, where below the destination its output goes (empty: the destination itself).
+  std::vector<std::string> subfolders_;
+  size_t current_file_ = 0;  // the batch's file now
   bool running_ = false;
   bool close_after_batch_ = false;
   bool centred_ = false;

@@ -1,5 +1,6 @@
 #include "app/PictureDialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -193,10 +194,20 @@ bool TSelectFolderDialog::Execute(QWidget* parent) {
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setDirectory(StartFolder(QString(), SelectedPathName));
+  if (!Title.isEmpty()) dialog.setWindowTitle(Title);
+  QCheckBox* tick = nullptr;
+  if (!TickText.isEmpty()) {
+    tick = new QCheckBox(TickText, &dialog);
+    tick->setObjectName(QStringLiteral("FolderTick"));
+    tick->setChecked(Ticked);
+    // Qt's own dialog lays its parts out in a grid: the tick goes on a row of its own below them.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(tick, grid->rowCount(), 0, 1, -1);
+  }
   look_.Apply(dialog, 0);
   const bool chosen = dialog.exec() == QDialog::Accepted;
   look_.Keep(dialog);
   if (!chosen || dialog.selectedFiles().isEmpty()) return false;
+  if (tick) Ticked = tick->isChecked();
   SelectedPathName = QDir::toNativeSeparators(dialog.selectedFiles().first());
   return true;
 }

@@ -65,6 +65,9 @@ class TOpenPictureDialog {
 class TSelectFolderDialog {
  public:
   QString SelectedPathName;  // kept when the chooser is cancelled
+  QString Title;             // the dialog's own when empty
+  QString TickText;          // a tick below the folders when not empty; its state is Ticked
+  bool Ticked = false;
 
   bool Execute(QWidget* parent);
 

@@ -1,5 +1,7 @@
 // The settings file of the main window: read once when the window is first shown, written once when it
-// closes. In between, the controls themselves are the settings.
+// closes. In between, the controls themselves are the settings. A named settings file ("Файл" menu) holds the
+// same record, read and written the same way.
+#include <QLineEdit>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,15 +22,25 @@ std::string SettingsPath() { return (SettingsFolder() / "Settings.dat").string()
 
 }  // namespace
 
-void TFormGl::LoadSettings() {
-  const std::string path = SettingsPath();
+void TFormGl::LoadSettings() { LoadSettingsFrom(SettingsPath(), false); }
+
+void TFormGl::LoadSettingsFrom(const std::string& path, bool preset) {
   const LoadedSettings loaded = LoadSettingsFile(path);
+  // A preset replaces what the dialogs hold now, but not the destination the user chose in this session: the
+  // batch writes where the destination edit says.
+  const auto put = [&](const Options& options) {
+    const QString chosen = RzEditOut->text();
+    SetOptions(options);
+    if (preset && !chosen.isEmpty()) RzSelectFolderDialogPol.SelectedPathName = chosen;
+  };
   switch (loaded.state) {
     case SettingsFileState::Missing:
-      return;  // a first run: every control keeps its designed default
+      if (!preset) return;  // a first run: every control keeps its designed default
+      [[fallthrough]];
     case SettingsFileState::TooShort:
     case SettingsFileState::Unreadable:
-      // The defaults stay; the next save writes a whole record over the damaged file.
+      // The defaults stay (a preset puts them back); the next save writes a whole record over the damaged file.
+      if (preset) put(Options{});
       Prompts().Message(this, (loaded.state == SettingsFileState::TooShort
                                    ? QStringLiteral("Файл настроек %1 короче одной записи.")
                                    : QStringLiteral("Не удалось прочитать файл настроек %1."))
@@ -45,7 +57,7 @@ void TFormGl::LoadSettings() {
       for (const std::string& name : damaged)
         if (const ControlBinding* c = FindControl(name))
           std::visit([&](auto field) { options.*field = designed.*field; }, c->field);
-      SetOptions(options);
+      put(options);
       if (!damaged.empty())
         Prompts().Message(this, (damaged.size() == 1
                                      ? QStringLiteral("Файл настроек %1 повреждён: поле %2 содержит знаки, которых нет в "
@@ -58,8 +70,9 @@ void TFormGl::LoadSettings() {
   }
 }
 
-void TFormGl::SaveSettings() {
-  const std::string path = SettingsPath();
+void TFormGl::SaveSettings() { SaveSettingsTo(SettingsPath()); }
+
+void TFormGl::SaveSettingsTo(const std::string& path) {
   try {
     const std::vector<std::string> unstorable = SaveSettingsFile(path, CollectOptions());
     if (!unstorable.empty()) {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "cli/Printable.h"
-#include "cli/SourceTree.h"
+#include "pipeline/SourceTree.h"
 #include "platform/SafeFile.h"
 
 namespace ravlo::cli {

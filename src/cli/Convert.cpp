@@ -16,7 +16,7 @@
 #include "cli/ConvertFlags.h"
 #include "cli/ConvertReport.h"
 #include "cli/Printable.h"
-#include "cli/SourceTree.h"
+#include "pipeline/SourceTree.h"
 #include "pipeline/LogoCheck.h"
 #include "platform/OpenFile.h"
 #include "readers/InputFormats.h"

@@ -1,10 +1,14 @@
 // Files from the desktop: command-line files and folders, drops on the main window and on the destination,
 // and where the help is looked for.
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -98,6 +102,59 @@ class DesktopFilesTest : public QObject {
     QDir::setCurrent(cwd);
     QCOMPARE(relative.Files.first(), png);
     QCOMPARE(relative.Files.size(), 3);
+  }
+
+  // "Добавить папку..." with its tick takes every picture below the folder, in name order across the folders,
+  // says in the status line how many other files there were, and the batch writes each output at its place
+  // in the tree below the destination. A link back up the tree and a link to a folder outside are not
+  // followed. A dropped folder asks the same question; without the tree, only the pictures directly inside.
+  void folderWithItsTree() {
+    TScriptedPrompts prompts;
+    auto gl = MakeWindows();
+    QTemporaryDir src, out, outside;
+    QVERIFY(QDir(src.path()).mkpath(QStringLiteral("a/b")));
+    WritePicture(src, QStringLiteral("top.png"), "PNG");
+    WritePicture(src, QStringLiteral("a/b/x.png"), "PNG");
+    WritePicture(src, QStringLiteral("a/y.bmp"), "BMP");
+    WriteFile(src, QStringLiteral("a/notes.txt"));
+    WritePicture(outside, QStringLiteral("far.png"), "PNG");
+    QVERIFY(QFile::link(src.path(), src.filePath(QStringLiteral("a/b/loop"))));
+    QVERIFY(QFile::link(outside.path(), src.filePath(QStringLiteral("a/away"))));
+
+    auto modal = OnNextModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY(dialog);
+      dialog->setDirectory(src.path());
+      Child<QCheckBox>(dialog, "FolderTick")->setChecked(true);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    Child<QAction>(gl.get(), "N17")->trigger();
+    QCOMPARE(gl->OpenPictureDialog1.Files,
+             (QStringList{src.filePath(QStringLiteral("a/b/x.png")), src.filePath(QStringLiteral("a/y.bmp")),
+                          src.filePath(QStringLiteral("top.png"))}));
+    QCOMPARE(Child<QLineEdit>(gl.get(), "RzEditInput")->text(), src.path());
+    QCOMPARE(Child<QLabel>(gl.get(), "LabelSummary")->text(),
+             QStringLiteral("Выбрано файлов: 3. Пропущено файлов, не являющихся изображениями: 1."));
+    QCOMPARE(prompts.messages, QStringList());
+
+    gl->ChooseDestinationFolder(out.path());
+    gl->RzGoClick();
+    QStringList written;
+    QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) written << QDir(out.path()).relativeFilePath(it.next());
+    written.sort();
+    QCOMPARE(written, (QStringList{QStringLiteral("a/b/x_thumb.jpg"), QStringLiteral("a/y_thumb.jpg"),
+                                  QStringLiteral("top_thumb.jpg")}));
+    QCOMPARE(prompts.messages, QStringList());
+
+    // A drop asks; answered no, the folder gives what is directly inside it and the outputs go to the
+    // destination itself.
+    prompts.answers = {false};
+    gl->DropSourceFiles({src.filePath(QStringLiteral("a"))});
+    QCOMPARE(prompts.questions, QStringList{QStringLiteral("Включая вложенные папки?")});
+    QCOMPARE(gl->OpenPictureDialog1.Files, QStringList{src.filePath(QStringLiteral("a/y.bmp"))});
+    gl->RzGoClick();
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("y_thumb.jpg"))));
   }
 
   // Files given from outside are chosen as the chooser chooses: its lists, the source edit, the logo button.

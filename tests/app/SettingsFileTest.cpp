@@ -1,5 +1,7 @@
 // The settings file as the main window reads it when first shown and writes it when it closes.
+#include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -137,6 +139,57 @@ class SettingsFileTest : public QObject {
     QVERIFY2(prompts.messages[0].contains(QStringLiteral("поле «Шрифт» (окно «Логотип»)")), qPrintable(prompts.messages[0]));
     QVERIFY2(prompts.messages[1].startsWith(QStringLiteral("Поле «Папка/Файл источник»")), qPrintable(prompts.messages[1]));
     for (const QString& m : prompts.messages) QVERIFY2(!m.contains(QStringLiteral("Rz")), qPrintable(m));
+  }
+
+  // "Сохранить настройки как..." writes the record under the name typed; "Загрузить настройки..." puts it back
+  // into the dialogs but keeps the destination chosen in this session. A damaged preset is told as the
+  // settings file's damage is and puts the defaults back.
+  void presetRoundTrip() {
+    TScriptedPrompts prompts;
+    QTemporaryDir presets;
+    auto gl = MakeWindows();
+    gl->show();
+    const auto choose = [&](const char* entry, const QString& name) {
+      auto modal = OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        dialog->setDirectory(presets.path());
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      Child<QAction>(gl.get(), entry)->trigger();
+    };
+    Options saved;
+    saved.FormatPage = 2;
+    saved.RzChet = 7;
+    saved.RzEditAddWord = "эскиз";
+    saved.RzTrackBarJPG = 42;
+    saved.DestFolder = "/tmp/из пресета";
+    gl->SetOptions(saved);
+    choose("N16", QStringLiteral("мой"));  // the extension is added
+    const QString file = presets.filePath(QStringLiteral("мой.dat"));
+    QCOMPARE(QFileInfo(file).size(), 1976);
+    QVERIFY(LoadSettingsFile(file.toStdString()).options == saved);
+
+    gl->SetOptions(Options{});
+    gl->ChooseDestinationFolder(presets.path());
+    choose("N15", file);
+    Options expected = saved;
+    expected.DestFolder = presets.path().toStdString();
+    QVERIFY(gl->GetOptions() == expected);
+    QCOMPARE(prompts.messages, QStringList());
+
+    QFile damaged(presets.filePath(QStringLiteral("short.dat")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(100, '\x01'));
+    damaged.close();
+    choose("N15", damaged.fileName());
+    expected = Options{};
+    expected.DestFolder = presets.path().toStdString();
+    QVERIFY(gl->GetOptions() == expected);
+    QCOMPARE(prompts.messages.size(), 1);
+    QVERIFY(prompts.messages[0].contains(QStringLiteral("короче одной записи")));
+    gl->close();
   }
 
   // A settings place that cannot be written: the close says so and the window still closes.

@@ -1,10 +1,10 @@
-// Folders among the sources of ravlo-batch convert: the pictures directly inside a folder, or with
-// --recursive every picture below it with its place in the tree, which the output keeps.
+// Folders among the sources of a batch: the pictures directly inside a folder, or every picture below it
+// with its place in the tree, which the output keeps (ravlo-batch --recursive, the window's folder choice).
 #pragma once
 #include <string>
 #include <vector>
 
-namespace ravlo::cli {
+namespace ravlo {
 
 struct SourceFile {
   std::string path;
@@ -27,4 +27,4 @@ ExpandedSources ExpandSources(const std::vector<std::string>& names, bool recurs
 // link, so nothing is written outside dest. Throws std::runtime_error.
 std::string MakeSubfolder(const std::string& dest, const std::string& subfolder);
 
-}  // namespace ravlo::cli
+}  // namespace ravlo

@@ -1,4 +1,4 @@
-#include "cli/SourceTree.h"
+#include "pipeline/SourceTree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 
 #include "readers/Registry.h"
 
-namespace ravlo::cli {
+namespace ravlo {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string MakeSubfolder(const std::string& dest, const std::string& subfolder)
   return dest + "/" + subfolder;
 }
 
-}  // namespace ravlo::cli
+}  // namespace ravlo
