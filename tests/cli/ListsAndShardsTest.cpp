@@ -111,6 +111,39 @@ TEST(Lists, RecursiveKeepsTheTree) {
   EXPECT_FALSE(fs::exists(dir / "out" / "a" / "b" / "loop"));
 }
 
+// A run that ended half-way (here: only its first shard ran) is resumed by running the whole list again
+// with --overwrite no: what was written is kept, the rest is written, and the report's lines stay whole.
+TEST(Lists, AnEndedRunResumes) {
+  test::TempDir dir;
+  fs::create_directories(dir / "out");
+  std::string list;
+  for (int i = 0; i < 4; ++i) {
+    const fs::path f = dir / ("r" + std::to_string(i) + ".bmp");
+    test::WriteFile(f, EncodeBmp(test::RandomBitmap(12, 9, static_cast<uint32_t>(40 + i))));
+    list += f.string() + "\n";
+  }
+  test::WriteFile(dir / "list", std::vector<uint8_t>(list.begin(), list.end()));
+  const std::string run = "convert --format png --overwrite no --out " + Quote((dir / "out").string()) +
+                          " --files-from " + Quote((dir / "list").string()) + " --report " +
+                          Quote((dir / "r.jsonl").string());
+  ASSERT_EQ(Batch(run + " --shard 1/2").exit_code, 0);
+  const test::CommandResult resumed = Batch(run);
+  EXPECT_EQ(resumed.exit_code, 1) << resumed.out;  // the two kept files count as skipped
+  EXPECT_NE(resumed.out.find("2 written, 2 skipped, 0 failed"), std::string::npos) << resumed.out;
+  EXPECT_EQ(Contents(dir / "out").size(), 4u);
+  const std::vector<uint8_t> bytes = test::ReadFile(dir / "r.jsonl");
+  const std::vector<std::string> lines = Lines(std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(lines.size(), 6u);  // two from the first run, four from the second
+  int written = 0, skipped = 0;
+  for (const std::string& l : lines) {
+    EXPECT_TRUE(l.front() == '{' && l.back() == '}') << l;
+    written += l.find("\"status\":\"written\"") != std::string::npos;
+    skipped += l.find("\"status\":\"skipped\"") != std::string::npos;
+  }
+  EXPECT_EQ(written, 4);
+  EXPECT_EQ(skipped, 2);
+}
+
 TEST(Lists, BadListsAndShardsAreBadUsage) {
   test::TempDir dir;
   for (const char* args : {"--files-from /no/such/list", "--shard 0/3", "--shard 4/3", "--shard 1/", "--shard x/2",
