@@ -16,12 +16,12 @@
 #include "cli/ConvertFlags.h"
 #include "cli/ConvertReport.h"
 #include "cli/Printable.h"
-#include "pipeline/SourceTree.h"
 #include "pipeline/LogoCheck.h"
+#include "pipeline/SettingsRecord.h"
+#include "pipeline/SourceTree.h"
+#include "pixel/Resample.h"
 #include "platform/OpenFile.h"
 #include "readers/InputFormats.h"
-#include "pipeline/SettingsRecord.h"
-#include "pixel/Resample.h"
 
 namespace ravlo::cli {
 
@@ -92,23 +92,15 @@ int Convert(const std::vector<std::string>& args) {
     return Usage("--null goes with --files-from");
   }
   const ExpandedSources sources = ExpandSources(request.files, request.recursive);
-  request.files.clear();
-  std::vector<std::string> subfolders;
-  for (const SourceFile& f : sources.files) {
-    request.files.push_back(f.path);
-    subfolders.push_back(f.subfolder);
-  }
   // A shard keeps the places of its files in the whole list, for their numbers.
   std::vector<size_t> places;
-  if (request.shards > 0) {
-    places = ShardPlaces(request.files.size(), request.shard, request.shards);
-    std::vector<std::string> mine, mine_subfolders;
-    for (size_t p : places) {
-      mine.push_back(request.files[p]);
-      mine_subfolders.push_back(subfolders[p]);
-    }
-    request.files = std::move(mine);
-    subfolders = std::move(mine_subfolders);
+  if (request.shards > 0) places = ShardPlaces(sources.files.size(), request.shard, request.shards);
+  request.files.clear();
+  std::vector<std::string> subfolders;
+  for (size_t i = 0; i < (request.shards > 0 ? places.size() : sources.files.size()); ++i) {
+    const SourceFile& f = sources.files[request.shards > 0 ? places[i] : i];
+    request.files.push_back(f.path);
+    subfolders.push_back(f.subfolder);
   }
 
   std::string out = request.out;
@@ -135,7 +127,8 @@ int Convert(const std::vector<std::string>& args) {
   host.SetReport(report.get());
   host.SetSubfolders(std::move(subfolders));
   if (request.shard <= 1)  // one shard says it for all
-    for (const std::string& f : sources.ignored) std::printf("ignored  %s: no reader recognises its content\n", Printable(f).c_str());
+    for (const std::string& f : sources.ignored)
+      std::printf("ignored  %s: no reader recognises its content\n", Printable(f).c_str());
   if (request.shards > 0) batch.SetListPositions(places);
   const int jobs = request.jobs > 0 ? request.jobs : UsableProcessors();
   if (jobs > 1) {

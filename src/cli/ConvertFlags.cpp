@@ -5,8 +5,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 #include <map>
 #include <type_traits>
 
@@ -290,19 +288,7 @@ std::optional<std::string> ReadFileList(const std::string& from, bool null_separ
   } else {
     // Opened without waiting on a pipe that nobody writes to.
     std::string reason;
-    const int fd = OpenRegularFile(from, reason);
-    if (fd < 0) return "cannot read the list of files " + from + ": " + reason;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ::close(fd);
-        return "cannot read the list of files " + from + ": " + std::strerror(errno);
-      }
-      bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    if (!ReadRegularFile(from, bytes, reason)) return "cannot read the list of files " + from + ": " + reason;
   }
   const char end = null_separated ? '\0' : '\n';
   for (size_t at = 0; at < bytes.size();) {

@@ -320,15 +320,8 @@ LoadedSettings LoadSettingsFile(const std::string& path) {
   result.state = SettingsFileState::Loaded;
   // The second file, when there is one and it can be read without waiting.
   const std::string ext = ExtendedSettingsPath(path);
-  const int ext_fd = OpenRegularFile(ext, reason);
-  if (ext_fd >= 0) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(ext_fd, buf, sizeof buf)) > 0 && text.size() < (1u << 20)) text.append(buf, static_cast<size_t>(n));
-    ::close(ext_fd);
-    DecodeExtendedSettings(text, result.options);
-  }
+  std::string text;
+  if (ReadRegularFile(ext, text, reason)) DecodeExtendedSettings(text, result.options);
   return result;
 }
 

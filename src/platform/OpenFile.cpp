@@ -31,6 +31,26 @@ int OpenRegularFile(const std::string& path, std::string& reason) {
   return fd;
 }
 
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& reason) {
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) return false;
+  text.clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
 std::string WhyNotARegularFile(const std::string& path) {
   std::string reason;
   const int fd = OpenRegularFile(path, reason);

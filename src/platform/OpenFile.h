@@ -11,6 +11,9 @@ namespace ravlo {
 // name before opening and again on the open file, in case the name was replaced in between.
 int OpenRegularFile(const std::string& path, std::string& reason);
 
+// The whole text of a regular file opened as above. False, with the reason, when it cannot be opened or read.
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& reason);
+
 // Why path cannot be opened with OpenRegularFile, or "" when it can.
 std::string WhyNotARegularFile(const std::string& path);
 
