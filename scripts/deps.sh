@@ -7,12 +7,12 @@ pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libpng-dev libgif-dev libmng-dev zlib1g-dev
-  libwebp-dev libavif-dev libheif-dev libjxl-dev
+  libwebp-dev libavif-dev libheif-dev libjxl-dev libexiv2-dev
   googletest libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei xvfb xauth libreoffice-draw-nogui libwmf-bin fonts-urw-base35
   desktop-file-utils appstream bash-completion man-db shared-mime-info dpkg-dev
   imagemagick python3-pil pngcheck giflib-tools libtiff-tools libopenjp2-tools netpbm
-  webp libavif-bin libheif-examples libjxl-tools
+  webp libavif-bin libheif-examples libjxl-tools exiv2 libvips-tools
 )
 missing=()
 for p in "${pkgs[@]}"; do
