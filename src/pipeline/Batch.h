@@ -76,6 +76,8 @@ class TBatch {
   // The size of the current file's image as loaded, before the resize (0 x 0 when nothing was loaded).
   int SourceWidth = 0;
   int SourceHeight = 0;
+  // The metadata of the current file's source (EXIF, XMP, ICC) as its reader found it; empty when none.
+  TImageMetadata SourceMetadata;
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<TBitmap> PreviewSource;
   // What the loading step (and the resize step, when it ran with it) made of the current file.

@@ -7,6 +7,7 @@
 
 #include "pipeline/Options.h"
 #include "platform/Bitmap.h"
+#include "platform/Metadata.h"
 
 namespace ravlo {
 
@@ -19,6 +20,7 @@ struct PreparedFile {
   bool resize_failed = false;
   bool ended_early = false;    // the source ended before its last row (loaded from the rows decoded)
   int source_width = 0, source_height = 0;  // the image as loaded, before any resize
+  TImageMetadata metadata;     // the source's EXIF, XMP and ICC blocks, as its reader found them
   std::string reason;          // why the load or the resize failed, in the reader's or kernel's words
 };
 
