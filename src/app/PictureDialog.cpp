@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/UiKit.h"
-#include "platform/qt/Metafile.h"
+#include "metafile/Metafile.h"
 #include "platform/qt/QImageBridge.h"
 #include "readers/CopyRule.h"
 #include "readers/Registry.h"

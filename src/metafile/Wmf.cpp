@@ -5,11 +5,11 @@
 #include <cmath>
 #include <optional>
 
+#include "metafile/Dib.h"
+#include "metafile/Gdi.h"
+#include "metafile/Players.h"
+#include "metafile/Text.h"
 #include "platform/Limits.h"
-#include "platform/qt/metafile/Dib.h"
-#include "platform/qt/metafile/Gdi.h"
-#include "platform/qt/metafile/Players.h"
-#include "platform/qt/metafile/Text.h"
 
 namespace ravlo::metafile {
 namespace {

@@ -2,11 +2,11 @@
 // Every record's size is checked against the file before it is read, and every field against the record.
 #include <cmath>
 
+#include "metafile/Dib.h"
+#include "metafile/Gdi.h"
+#include "metafile/Players.h"
+#include "metafile/Text.h"
 #include "platform/Limits.h"
-#include "platform/qt/metafile/Dib.h"
-#include "platform/qt/metafile/Gdi.h"
-#include "platform/qt/metafile/Players.h"
-#include "platform/qt/metafile/Text.h"
 
 namespace ravlo::metafile {
 namespace {
