@@ -16,6 +16,20 @@ namespace {
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 
+// The record functions played (the low byte numbers the function, the high byte its parameter words).
+enum : uint16_t {
+  kSaveDC = 0x001E, kCreatePalette = 0x00F7, kSetBkMode = 0x0102, kSetMapMode = 0x0103, kSetRop2 = 0x0104,
+  kSetPolyFillMode = 0x0106, kSetTextCharExtra = 0x0108, kRestoreDC = 0x0127, kSelectClipRegion = 0x012C,
+  kSelectObject = 0x012D, kSetTextAlign = 0x012E, kDibCreatePatternBrush = 0x0142, kDeleteObject = 0x01F0,
+  kCreatePatternBrush = 0x01F9, kSetBkColor = 0x0201, kSetTextColor = 0x0209, kSetWindowOrg = 0x020B,
+  kSetWindowExt = 0x020C, kOffsetWindowOrg = 0x020F, kLineTo = 0x0213, kMoveTo = 0x0214, kOffsetClipRgn = 0x0220,
+  kCreatePenIndirect = 0x02FA, kCreateFontIndirect = 0x02FB, kCreateBrushIndirect = 0x02FC, kPolygon = 0x0324,
+  kPolyline = 0x0325, kScaleWindowExt = 0x0410, kExcludeClipRect = 0x0415, kIntersectClipRect = 0x0416,
+  kEllipse = 0x0418, kRectangle = 0x041B, kSetPixel = 0x041F, kTextOut = 0x0521, kPolyPolygon = 0x0538,
+  kRoundRect = 0x061C, kPatBlt = 0x061D, kCreateRegion = 0x06FF, kArc = 0x0817, kPie = 0x081A, kChord = 0x0830,
+  kDibBitBlt = 0x0940, kExtTextOut = 0x0A32, kDibStretchBlt = 0x0B41, kSetDibToDev = 0x0D33, kStretchDib = 0x0F43,
+};
+
 struct WmfLayout {
   bool placeable = false;
   QRectF bbox;  // placeable: left, top, right, bottom in logical units
@@ -81,167 +95,190 @@ void Text(Gdi& gdi, QPointF at, ByteSpan bytes, uint32_t options, std::optional<
   gdi.TextOut(run);
 }
 
+// The objects of a WMF have no numbers of their own: each takes the lowest free slot.
+void Create(Gdi& gdi, GdiObject o) { gdi.CreateObject(gdi.FreeSlot(), std::move(o)); }
+
+// The bytes of p from `at` on (none when p is shorter).
+ByteSpan From(ByteSpan p, size_t at) { return p.Sub(at, p.size() - std::min<size_t>(at, p.size())); }
+
+void SetWindowExt(Gdi& gdi, ByteSpan p) {
+  const QPointF e = YX(p, 0);
+  gdi.SetWindowExt(QSizeF(e.x(), e.y()));
+}
+
+void PolyPolygon(Gdi& gdi, ByteSpan p) {
+  const size_t polys = p.U16(0);
+  p.Need(2, polys, 2);
+  size_t at = 2 + 2 * polys;
+  std::vector<std::vector<QPointF>> all;
+  for (size_t i = 0; i < polys; ++i) {
+    const size_t n = p.U16(2 + 2 * i);
+    all.push_back(Points(p, at, n));
+    at += 4 * n;
+  }
+  gdi.PolyPolygon(all);
+}
+
+void CreatePenIndirect(Gdi& gdi, ByteSpan p) {
+  GdiObject o;
+  o.kind = GdiObject::kPen;
+  o.pen.style = p.U16(0);
+  o.pen.width = p.I16(2);
+  o.pen.colour = Colour(p, 6);
+  Create(gdi, o);
+}
+
+void CreateBrushIndirect(Gdi& gdi, ByteSpan p) {
+  GdiObject o;
+  o.kind = GdiObject::kBrush;
+  o.brush.style = p.U16(0);
+  o.brush.colour = Colour(p, 2);
+  o.brush.hatch = p.U16(6);
+  Create(gdi, o);
+}
+
+void CreateFontIndirect(Gdi& gdi, ByteSpan p) {
+  GdiObject o;
+  o.kind = GdiObject::kFont;
+  o.font.height = p.I16(0);
+  o.font.width = p.I16(2);
+  o.font.escapement = p.I16(4);
+  o.font.weight = p.I16(8);
+  o.font.italic = p.U8(10) != 0;
+  o.font.underline = p.U8(11) != 0;
+  o.font.strike_out = p.U8(12) != 0;
+  o.font.charset = p.U8(13);
+  size_t len = 0;
+  while (len < 32 && p.Holds(18 + len, 1) && p.U8(18 + len) != 0) ++len;
+  o.font.face = DecodeAnsi(p.Sub(18, len), o.font.charset == 2 ? 0 : o.font.charset);
+  Create(gdi, o);
+}
+
+void DibCreatePatternBrush(Gdi& gdi, ByteSpan p) {
+  GdiObject o;
+  o.kind = GdiObject::kBrush;
+  o.brush.style = 5;
+  o.brush.pattern = DecodePackedDib(From(p, 4), p.U16(2) == 1, gdi.CanvasSize());
+  Create(gdi, o);
+}
+
+// A pattern brush of a device-dependent bitmap: kept as a grey brush.
+void CreatePatternBrush(Gdi& gdi) {
+  GdiObject o;
+  o.kind = GdiObject::kBrush;
+  o.brush.colour = qRgb(128, 128, 128);
+  Create(gdi, o);
+}
+
+// Palettes and regions are read and ignored, but take their slot.
+void CreateOther(Gdi& gdi) {
+  GdiObject o;
+  o.kind = GdiObject::kOther;
+  Create(gdi, o);
+}
+
+void TextOut(Gdi& gdi, ByteSpan p) {
+  const size_t n = p.U16(0);
+  const size_t padded = (n + 1) & ~size_t(1);
+  Text(gdi, YX(p, 2 + padded), p.Sub(2, n), 0, std::nullopt, ByteSpan());
+}
+
+void ExtTextOut(Gdi& gdi, ByteSpan p) {
+  const QPointF at = YX(p, 0);
+  const size_t n = p.U16(4);
+  const uint16_t options = p.U16(6);
+  size_t o = 8;
+  std::optional<QRectF> rect;
+  if (options & 6) {  // ETO_OPAQUE or ETO_CLIPPED: a rectangle of left, top, right, bottom
+    rect = QRectF(QPointF(p.I16(8), p.I16(10)), QPointF(p.I16(12), p.I16(14)));
+    o = 16;
+  }
+  const ByteSpan bytes = p.Sub(o, n);
+  const size_t dx_at = o + ((n + 1) & ~size_t(1));
+  const ByteSpan dx = p.Holds(dx_at, 0) ? p.Sub(dx_at, p.size() - dx_at) : ByteSpan();
+  Text(gdi, at, bytes, options, rect, dx);
+}
+
+// 12 words: no bitmap, the raster operation alone.
+void DibBitBlt(Gdi& gdi, ByteSpan p, size_t words) {
+  const uint32_t rop = p.U32(0);
+  if (words == 12) {
+    gdi.Blit(QRectF(p.I16(16), p.I16(14), p.I16(12), p.I16(10)), QImage(), QRectF(), rop);
+  } else {
+    const QRectF dest(p.I16(14), p.I16(12), p.I16(10), p.I16(8));
+    DibBlit(gdi, From(p, 16), false, dest, QRectF(p.I16(6), p.I16(4), dest.width(), dest.height()), rop, false);
+  }
+}
+
+// 14 words: no bitmap, the raster operation alone.
+void DibStretchBlt(Gdi& gdi, ByteSpan p, size_t words) {
+  const uint32_t rop = p.U32(0);
+  if (words == 14) {
+    gdi.Blit(QRectF(p.I16(20), p.I16(18), p.I16(16), p.I16(14)), QImage(), QRectF(), rop);
+  } else {
+    DibBlit(gdi, From(p, 20), false, QRectF(p.I16(18), p.I16(16), p.I16(14), p.I16(12)),
+            QRectF(p.I16(10), p.I16(8), p.I16(6), p.I16(4)), rop, false);
+  }
+}
+
+void StretchDib(Gdi& gdi, ByteSpan p) {
+  DibBlit(gdi, From(p, 22), p.U16(4) == 1, QRectF(p.I16(20), p.I16(18), p.I16(16), p.I16(14)),
+          QRectF(p.I16(12), p.I16(10), p.I16(8), p.I16(6)), p.U32(0), true);
+}
+
+void SetDibToDev(Gdi& gdi, ByteSpan p) {
+  DibBlit(gdi, From(p, 18), p.U16(0) == 1, QRectF(p.I16(16), p.I16(14), p.I16(12), p.I16(10)),
+          QRectF(p.I16(8), p.I16(6) - p.U16(4), p.I16(12), p.I16(10)), 0x00CC0020, true);
+}
+
 void PlayRecord(Gdi& gdi, uint16_t fn, ByteSpan p, size_t words) {
-  auto create = [&](GdiObject o) { gdi.CreateObject(gdi.FreeSlot(), std::move(o)); };
   switch (fn) {
-    case 0x0201: gdi.SetBkColour(Colour(p, 0)); break;
-    case 0x0102: gdi.SetBkMode(p.U16(0)); break;
-    case 0x0103: gdi.SetMapMode(p.U16(0)); break;
-    case 0x0104: gdi.SetRop2(p.U16(0)); break;
-    case 0x0106: gdi.SetPolyFillMode(p.U16(0)); break;
-    case 0x0108: gdi.SetTextCharExtra(p.I16(0)); break;
-    case 0x0209: gdi.SetTextColour(Colour(p, 0)); break;
-    case 0x020B: gdi.SetWindowOrg(YX(p, 0)); break;
-    case 0x020C: { const QPointF e = YX(p, 0); gdi.SetWindowExt(QSizeF(e.x(), e.y())); break; }
-    case 0x020F: gdi.OffsetWindowOrg(YX(p, 0)); break;
-    case 0x0410: gdi.ScaleWindowExt(p.I16(6), p.I16(4), p.I16(2), p.I16(0)); break;
-    case 0x0213: gdi.LineTo(YX(p, 0)); break;
-    case 0x0214: gdi.MoveTo(YX(p, 0)); break;
-    case 0x0415: gdi.ExcludeClipRect(BRTL(p, 0)); break;
-    case 0x0416: gdi.IntersectClipRect(BRTL(p, 0)); break;
-    case 0x0220: gdi.OffsetClip(YX(p, 0)); break;
-    case 0x012C: gdi.SelectClipRegion(QRegion(), kRgnCopy); break;  // regions are not kept: the clip goes
-    case 0x0817: gdi.Arc(Gdi::kArc, BRTL(p, 8), YX(p, 4), YX(p, 0)); break;
-    case 0x081A: gdi.Arc(Gdi::kPie, BRTL(p, 8), YX(p, 4), YX(p, 0)); break;
-    case 0x0830: gdi.Arc(Gdi::kChord, BRTL(p, 8), YX(p, 4), YX(p, 0)); break;
-    case 0x0418: gdi.Ellipse(BRTL(p, 0)); break;
-    case 0x041B: gdi.Rectangle(BRTL(p, 0)); break;
-    case 0x061C: gdi.RoundRect(BRTL(p, 4), QSizeF(p.I16(2), p.I16(0))); break;
-    case 0x061D: gdi.Blit(QRectF(p.I16(10), p.I16(8), p.I16(6), p.I16(4)), QImage(), QRectF(), p.U32(0)); break;
-    case 0x001E: gdi.SaveDC(); break;
-    case 0x0127: gdi.RestoreDC(p.I16(0)); break;
-    case 0x041F: gdi.SetPixel(YX(p, 4), Colour(p, 0)); break;
-    case 0x0324: gdi.Polygon(Points(p, 2, p.U16(0))); break;
-    case 0x0325: gdi.Polyline(Points(p, 2, p.U16(0))); break;
-    case 0x0538: {
-      const size_t polys = p.U16(0);
-      p.Need(2, polys, 2);
-      size_t at = 2 + 2 * polys;
-      std::vector<std::vector<QPointF>> all;
-      for (size_t i = 0; i < polys; ++i) {
-        const size_t n = p.U16(2 + 2 * i);
-        all.push_back(Points(p, at, n));
-        at += 4 * n;
-      }
-      gdi.PolyPolygon(all);
-      break;
-    }
-    case 0x012D: gdi.SelectObject(p.U16(0)); break;
-    case 0x01F0: gdi.DeleteObject(p.U16(0)); break;
-    case 0x012E: gdi.SetTextAlign(p.U16(0)); break;
-    case 0x02FA: {
-      GdiObject o;
-      o.kind = GdiObject::kPen;
-      o.pen.style = p.U16(0);
-      o.pen.width = p.I16(2);
-      o.pen.colour = Colour(p, 6);
-      create(o);
-      break;
-    }
-    case 0x02FC: {
-      GdiObject o;
-      o.kind = GdiObject::kBrush;
-      o.brush.style = p.U16(0);
-      o.brush.colour = Colour(p, 2);
-      o.brush.hatch = p.U16(6);
-      create(o);
-      break;
-    }
-    case 0x02FB: {
-      GdiObject o;
-      o.kind = GdiObject::kFont;
-      o.font.height = p.I16(0);
-      o.font.width = p.I16(2);
-      o.font.escapement = p.I16(4);
-      o.font.weight = p.I16(8);
-      o.font.italic = p.U8(10) != 0;
-      o.font.underline = p.U8(11) != 0;
-      o.font.strike_out = p.U8(12) != 0;
-      o.font.charset = p.U8(13);
-      size_t len = 0;
-      while (len < 32 && p.Holds(18 + len, 1) && p.U8(18 + len) != 0) ++len;
-      o.font.face = DecodeAnsi(p.Sub(18, len), o.font.charset == 2 ? 0 : o.font.charset);
-      create(o);
-      break;
-    }
-    case 0x0142: {
-      GdiObject o;
-      o.kind = GdiObject::kBrush;
-      o.brush.style = 5;
-      o.brush.pattern = DecodePackedDib(p.Sub(4, p.size() - std::min<size_t>(4, p.size())), p.U16(2) == 1, gdi.CanvasSize());
-      create(o);
-      break;
-    }
-    case 0x01F9: {  // a pattern brush of a device-dependent bitmap: kept as a grey brush
-      GdiObject o;
-      o.kind = GdiObject::kBrush;
-      o.brush.colour = qRgb(128, 128, 128);
-      create(o);
-      break;
-    }
-    case 0x00F7:    // palettes are read and ignored, but take their slot
-    case 0x06FF: {  // so do regions
-      GdiObject o;
-      o.kind = GdiObject::kOther;
-      create(o);
-      break;
-    }
-    case 0x0521: {
-      const size_t n = p.U16(0);
-      const size_t padded = (n + 1) & ~size_t(1);
-      Text(gdi, YX(p, 2 + padded), p.Sub(2, n), 0, std::nullopt, ByteSpan());
-      break;
-    }
-    case 0x0A32: {
-      const QPointF at = YX(p, 0);
-      const size_t n = p.U16(4);
-      const uint16_t options = p.U16(6);
-      size_t o = 8;
-      std::optional<QRectF> rect;
-      if (options & 6) {  // ETO_OPAQUE or ETO_CLIPPED: a rectangle of left, top, right, bottom
-        rect = QRectF(QPointF(p.I16(8), p.I16(10)), QPointF(p.I16(12), p.I16(14)));
-        o = 16;
-      }
-      const ByteSpan bytes = p.Sub(o, n);
-      const size_t dx_at = o + ((n + 1) & ~size_t(1));
-      const ByteSpan dx = p.Holds(dx_at, 0) ? p.Sub(dx_at, p.size() - dx_at) : ByteSpan();
-      Text(gdi, at, bytes, options, rect, dx);
-      break;
-    }
-    case 0x0940: {  // DIBBITBLT
-      const bool no_bitmap = words == 12;
-      const uint32_t rop = p.U32(0);
-      if (no_bitmap) {
-        gdi.Blit(QRectF(p.I16(16), p.I16(14), p.I16(12), p.I16(10)), QImage(), QRectF(), rop);
-      } else {
-        const QRectF dest(p.I16(14), p.I16(12), p.I16(10), p.I16(8));
-        DibBlit(gdi, p.Sub(16, p.size() - std::min<size_t>(16, p.size())), false, dest,
-                QRectF(p.I16(6), p.I16(4), dest.width(), dest.height()), rop, false);
-      }
-      break;
-    }
-    case 0x0B41: {  // DIBSTRETCHBLT
-      const bool no_bitmap = words == 14;
-      const uint32_t rop = p.U32(0);
-      if (no_bitmap) {
-        gdi.Blit(QRectF(p.I16(20), p.I16(18), p.I16(16), p.I16(14)), QImage(), QRectF(), rop);
-      } else {
-        DibBlit(gdi, p.Sub(20, p.size() - std::min<size_t>(20, p.size())), false,
-                QRectF(p.I16(18), p.I16(16), p.I16(14), p.I16(12)), QRectF(p.I16(10), p.I16(8), p.I16(6), p.I16(4)),
-                rop, false);
-      }
-      break;
-    }
-    case 0x0F43:  // STRETCHDIB
-      DibBlit(gdi, p.Sub(22, p.size() - std::min<size_t>(22, p.size())), p.U16(4) == 1,
-              QRectF(p.I16(20), p.I16(18), p.I16(16), p.I16(14)), QRectF(p.I16(12), p.I16(10), p.I16(8), p.I16(6)),
-              p.U32(0), true);
-      break;
-    case 0x0D33:  // SETDIBTODEV
-      DibBlit(gdi, p.Sub(18, p.size() - std::min<size_t>(18, p.size())), p.U16(0) == 1,
-              QRectF(p.I16(16), p.I16(14), p.I16(12), p.I16(10)),
-              QRectF(p.I16(8), p.I16(6) - p.U16(4), p.I16(12), p.I16(10)), 0x00CC0020, true);
-      break;
+    case kSetBkColor: gdi.SetBkColour(Colour(p, 0)); break;
+    case kSetBkMode: gdi.SetBkMode(p.U16(0)); break;
+    case kSetMapMode: gdi.SetMapMode(p.U16(0)); break;
+    case kSetRop2: gdi.SetRop2(p.U16(0)); break;
+    case kSetPolyFillMode: gdi.SetPolyFillMode(p.U16(0)); break;
+    case kSetTextCharExtra: gdi.SetTextCharExtra(p.I16(0)); break;
+    case kSetTextColor: gdi.SetTextColour(Colour(p, 0)); break;
+    case kSetWindowOrg: gdi.SetWindowOrg(YX(p, 0)); break;
+    case kSetWindowExt: SetWindowExt(gdi, p); break;
+    case kOffsetWindowOrg: gdi.OffsetWindowOrg(YX(p, 0)); break;
+    case kScaleWindowExt: gdi.ScaleWindowExt(p.I16(6), p.I16(4), p.I16(2), p.I16(0)); break;
+    case kLineTo: gdi.LineTo(YX(p, 0)); break;
+    case kMoveTo: gdi.MoveTo(YX(p, 0)); break;
+    case kExcludeClipRect: gdi.ExcludeClipRect(BRTL(p, 0)); break;
+    case kIntersectClipRect: gdi.IntersectClipRect(BRTL(p, 0)); break;
+    case kOffsetClipRgn: gdi.OffsetClip(YX(p, 0)); break;
+    case kSelectClipRegion: gdi.SelectClipRegion(QRegion(), kRgnCopy); break;  // regions are not kept: the clip goes
+    case kArc: gdi.Arc(Gdi::kArc, BRTL(p, 8), YX(p, 4), YX(p, 0)); break;
+    case kPie: gdi.Arc(Gdi::kPie, BRTL(p, 8), YX(p, 4), YX(p, 0)); break;
+    case kChord: gdi.Arc(Gdi::kChord, BRTL(p, 8), YX(p, 4), YX(p, 0)); break;
+    case kEllipse: gdi.Ellipse(BRTL(p, 0)); break;
+    case kRectangle: gdi.Rectangle(BRTL(p, 0)); break;
+    case kRoundRect: gdi.RoundRect(BRTL(p, 4), QSizeF(p.I16(2), p.I16(0))); break;
+    case kPatBlt: gdi.Blit(QRectF(p.I16(10), p.I16(8), p.I16(6), p.I16(4)), QImage(), QRectF(), p.U32(0)); break;
+    case kSaveDC: gdi.SaveDC(); break;
+    case kRestoreDC: gdi.RestoreDC(p.I16(0)); break;
+    case kSetPixel: gdi.SetPixel(YX(p, 4), Colour(p, 0)); break;
+    case kPolygon: gdi.Polygon(Points(p, 2, p.U16(0))); break;
+    case kPolyline: gdi.Polyline(Points(p, 2, p.U16(0))); break;
+    case kPolyPolygon: PolyPolygon(gdi, p); break;
+    case kSelectObject: gdi.SelectObject(p.U16(0)); break;
+    case kDeleteObject: gdi.DeleteObject(p.U16(0)); break;
+    case kSetTextAlign: gdi.SetTextAlign(p.U16(0)); break;
+    case kCreatePenIndirect: CreatePenIndirect(gdi, p); break;
+    case kCreateBrushIndirect: CreateBrushIndirect(gdi, p); break;
+    case kCreateFontIndirect: CreateFontIndirect(gdi, p); break;
+    case kDibCreatePatternBrush: DibCreatePatternBrush(gdi, p); break;
+    case kCreatePatternBrush: CreatePatternBrush(gdi); break;
+    case kCreatePalette: CreateOther(gdi); break;
+    case kCreateRegion: CreateOther(gdi); break;
+    case kTextOut: TextOut(gdi, p); break;
+    case kExtTextOut: ExtTextOut(gdi, p); break;
+    case kDibBitBlt: DibBitBlt(gdi, p, words); break;
+    case kDibStretchBlt: DibStretchBlt(gdi, p, words); break;
+    case kStretchDib: StretchDib(gdi, p); break;
+    case kSetDibToDev: SetDibToDev(gdi, p); break;
     default: break;  // escapes, palette changes and the rest draw nothing
   }
 }
@@ -278,7 +315,7 @@ bool SetsWindowExt(ByteSpan file, size_t offset) {
     const size_t words = file.U32(offset);
     const uint16_t fn = file.U16(offset + 4);
     if (fn == 0 || words < 3 || !file.Holds(offset, words, 2)) return false;
-    if (fn == 0x020C) return true;
+    if (fn == kSetWindowExt) return true;
     offset += words * 2;
   }
   return false;
@@ -288,7 +325,8 @@ bool SetsWindowExt(ByteSpan file, size_t offset) {
 QSize FirstWindowExt(ByteSpan file, size_t offset) {
   while (true) {
     const size_t words = file.U32(offset);
-    if (file.U16(offset + 4) == 0x020C) return QSize(std::abs(file.I16(offset + 8)), std::abs(file.I16(offset + 6)));
+    if (file.U16(offset + 4) == kSetWindowExt)
+      return QSize(std::abs(file.I16(offset + 8)), std::abs(file.I16(offset + 6)));
     offset += words * 2;
   }
 }
