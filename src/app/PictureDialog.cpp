@@ -17,6 +17,7 @@
 
 #include "app/UiKit.h"
 #include "metafile/Metafile.h"
+#include "platform/OpenFile.h"
 #include "platform/qt/QImageBridge.h"
 #include "readers/CopyRule.h"
 #include "readers/Registry.h"

@@ -8,6 +8,7 @@
 #include "pixel/Rounding.h"
 #include "platform/Error.h"
 #include "platform/Limits.h"
+#include "platform/OpenFile.h"
 #include "platform/qt/TextDraw.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
