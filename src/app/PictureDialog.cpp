@@ -161,6 +161,12 @@ void TChooserLook::Keep(const QFileDialog& dialog) {
   if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) Splitter = splitter->saveState();
 }
 
+bool TOpenPictureDialog::FirstFileExists() const {
+  if (Files.isEmpty()) return false;
+  const QFileInfo first(FileName);
+  return first.exists() && !first.isDir();
+}
+
 bool TOpenPictureDialog::Execute(QWidget* parent) {
   QFileDialog dialog(parent, Title);
   dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
