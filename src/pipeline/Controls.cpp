@@ -138,7 +138,7 @@ constexpr bool IsRadioOf(const char* name, int group) {
   return false;
 }
 // The logo positions' list names every button of the anchor group, once.
-static_assert(RadiosOf(kAnchorGroup) == std::size(kLogoPositionItems));
+static_assert(RadiosOf(kAnchorGroup) == static_cast<int>(std::size(kLogoPositionItems)));
 static_assert([] {
   for (const auto& item : kLogoPositionItems)
     if (!IsRadioOf(item.value, kAnchorGroup)) return false;
