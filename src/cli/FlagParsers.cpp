@@ -4,10 +4,10 @@
 
 #include "logo/Logo.h"
 #include "pipeline/BatchError.h"
-#include "pipeline/Options.h"
-#include "pipeline/OutputFormats.h"
 #include "pipeline/ControlLists.h"
 #include "pipeline/Controls.h"
+#include "pipeline/Options.h"
+#include "pipeline/OutputFormats.h"
 
 namespace ravlo::cli {
 

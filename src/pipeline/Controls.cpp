@@ -37,6 +37,9 @@ constexpr ControlBinding Text(const char* d, const char* n, std::string O::*f, i
   return {d, n, K::Text, f, off, kNoGroup, 0, 0, capacity};
 }
 
+// The control table: one row per value of Options, in the record's order. Rows the record does not keep
+// (offset -1) follow, then the rows kept in the second file (kExtendedValue), where a new control goes: one
+// row here and one field of Options, with a list's range taken from its items (LastItem, ControlLists.h).
 constexpr ControlBinding kTable[] = {
     Radio("FormSize", "RzNoChSize", &O::RzNoChSize, 0x000, kSizeGroup),
     Radio("FormSize", "RzChSizePix", &O::RzChSizePix, 0x001, kSizeGroup),

@@ -36,7 +36,7 @@ ListFlag Row(const char* flag, const char* control, const List& items, bool comp
 }
 
 std::vector<ListFlag> ListFlags() {
-  return {Row("--filter", "RzComboBoxFilter", kFilterItems, true, "--format bmp --size 11"),
+  return {Row("--filter", "RzComboBoxFilter", kFilterItems, true, "--format bmp --size 31"),
           Row("--dither", "RzComboBoxGIFDither", kGifDitherItems, true, "--format gif --size keep"),
           Row("--palette", "RzComboBoxGIFReduction", kGifPaletteItems, true, "--format gif --size keep"),
           Row("--logo-position", nullptr, kLogoPositionItems, false, "--format bmp --size keep --logo-text Ab"),
@@ -58,7 +58,7 @@ std::string Text(const fs::path& p) {
 TEST(ListFlags, EveryNameSetsItsItem) {
   test::TempDir dir;
   const fs::path src = dir / "pic.bmp";
-  test::WriteFile(src, EncodeBmp(test::RandomBitmap(24, 18, 5)));
+  test::WriteFile(src, EncodeBmp(test::RandomBitmap(96, 64, 5)));
   auto convert = [&](const std::string& args) {
     const fs::path out = dir / "out";
     fs::remove_all(out);
