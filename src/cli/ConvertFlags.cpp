@@ -180,7 +180,7 @@ constexpr const char* kHelpHead = R"(Usage: ravlo-batch convert [OPTIONS] --out 
 
 Converts every FILE as the window's Start button does: load, resize, sharpen, stamp the logo and write into
 DIR under the name the name rule gives, in the chosen format. The options are the dialogs' values: from a
-settings file (--settings) or the dialogs' designed defaults (JPEG at quality 75, 200 pixels on the longer
+settings file (--settings) or the dialogs' designed defaults (JPEG at quality @QUALITY@, @PIXELS@ pixels on the longer
 side, names with "_thumb"), then changed by the flags below, in the order given.
 
 Options:
@@ -256,7 +256,11 @@ bool IsLogoFlag(const std::string& flag) {
 }
 
 std::string HelpText() {
-  return kHelpHead + SectionHelp(Section::Convert, 22) + kHelpTail + "\n" + LogoFlagsHelp();
+  // The head's designed values, from the control table.
+  std::string head = kHelpHead;
+  Replace(head, "@QUALITY@", std::to_string(ShownDefault(*FindControl("RzTrackBarJPG"))));
+  Replace(head, "@PIXELS@", Options().RzEditPix);
+  return head + SectionHelp(Section::Convert, 22) + kHelpTail + "\n" + LogoFlagsHelp();
 }
 
 std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std::string>& args) {
