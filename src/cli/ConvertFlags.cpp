@@ -32,7 +32,7 @@ struct FriendlyFlag {
 
 const FriendlyFlag kFriendlyFlags[] = {
     {"--format", Section::Convert, "F", "@FORMATS@", FormatValue},
-    {"--quality", Section::Convert, "N", "JPEG quality 1..100", QualityValue},
+    {"--quality", Section::Convert, "N", "JPEG, WebP and AVIF quality 1..100", QualityValue},
     {"--png-level", Section::Convert, "N", "PNG compression level 0..9", PngLevelValue},
     {"--bits", Section::Convert, "N", "BMP and TGA depth: 1, 4, 8, 16, 24 or 32", BitsValue},
     {"--colors", Section::Convert, "N", "icon colours: 16 or 256", ColorsValue},

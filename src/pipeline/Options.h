@@ -65,6 +65,10 @@ struct Options {
   int RzComboBoxGIFCompr = 0;      // 0 LZW, 1 RLE
   int RzComboBoxGIFDither = 5;     // 0 Floyd Steinberg .. 5 Burkes, 6 Nearest
   int RzComboBoxGIFReduction = 6;  // 0 system 20 .. 6 optimised 256
+  int RzTrackBarWEBP = 75;         // 1..100 (lossless: the effort)
+  bool RzCheckBoxWEBPLossless = false;
+  int RzTrackBarAVIF = 60;         // 1..100
+  int RzTrackBarAVIFSpeed = 6;     // 0 slowest .. 10 fastest
 
   // Main window (FormGl): the folders the settings keep.
   std::string SourceFolder;  // RzEditInput's text; the source chooser's initial folder

@@ -125,6 +125,10 @@ const ControlBinding kTable[] = {
     Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, kExtendedValue),
     Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, kExtendedValue, kExistingAsk,
         kExistingRename),
+    Int("FormFormat", "RzTrackBarWEBP", K::Slider, &O::RzTrackBarWEBP, kExtendedValue, 1, 100),
+    Check("FormFormat", "RzCheckBoxWEBPLossless", &O::RzCheckBoxWEBPLossless, kExtendedValue),
+    Int("FormFormat", "RzTrackBarAVIF", K::Slider, &O::RzTrackBarAVIF, kExtendedValue, 1, 100),
+    Int("FormFormat", "RzTrackBarAVIFSpeed", K::Slider, &O::RzTrackBarAVIFSpeed, kExtendedValue, 0, 10),
 };
 
 void Put32(SettingsRecord& r, int at, uint32_t v) {
