@@ -67,17 +67,53 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   setFont(ArialFont());
 
   RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, 316, 120));
+  RzPageControl1->addTab(BuildJpgPage(), QStringLiteral("JPG"));
+  RzPageControl1->addTab(BuildBmpPage(), QStringLiteral("BMP"));
+  RzPageControl1->addTab(BuildPngPage(), QStringLiteral("PNG"));
+  RzPageControl1->addTab(BuildTgaPage(), QStringLiteral("TGA"));
+  RzPageControl1->addTab(BuildIcoPage(), QStringLiteral("ICO"));
+  RzPageControl1->addTab(BuildGifPage(), QStringLiteral("GIF"));
+  for (const char* tab : {"PCX", "TIF", "EMF", "JPEG2000"}) {
+    QWidget* page = NoOptionsPage();
+    page->setObjectName(QStringLiteral("TabSheet") + QLatin1String(tab));
+    RzPageControl1->addTab(page, QLatin1String(tab));
+  }
+  RzPageControl1->addTab(BuildWebpPage(), QStringLiteral("WEBP"));
+  RzPageControl1->addTab(BuildAvifPage(), QStringLiteral("AVIF"));
+  BuildCommonOptions();
+  QPushButton* close = BuildBottom();
 
-  // JPG
+  // Ranges and designed values; the labels and the filter list's text follow.
+  controls_ = new TControlBinder(this);
+  RzTrackBarJPGChange();
+  RzTrackBarPNGChange();
+  RzChetChange();
+  ShowNoFilterText();
+  connect(controls_, &TControlBinder::Loaded, this, &TFormFormat::ShowNoFilterText);
+  connect(RzTrackBarJPG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarJPGChange);
+  connect(RzTrackBarPNG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarPNGChange);
+  connect(RzChet, &QSlider::valueChanged, this, &TFormFormat::RzChetChange);
+  for (const auto& [slider, label] : shown_values_) {
+    auto show = [this, slider = slider, label = label] {
+      label->setText(QString::number(controls_->ShownValue(slider)));
+    };
+    show();
+    connect(slider, &QSlider::valueChanged, this, show);
+  }
+  connect(close, &QPushButton::clicked, this, &TFormFormat::RzCloseClick);
+}
+
+QWidget* TFormFormat::BuildJpgPage() {
   auto* jpg = new QWidget;
   jpg->setObjectName(QStringLiteral("TabSheetJPG"));
   Scale(jpg, 2, QStringLiteral("Сжатие"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
   RzTrackBarJPG = MakeSlider(jpg, "RzTrackBarJPG", QRect(8, 18, 270, 30), 10);
   RzLabelJPG = Place<QLabel>(jpg, "RzLabelJPG", QRect(280, 24, 26, 14));
   Scale(jpg, 50, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
-  RzPageControl1->addTab(jpg, QStringLiteral("JPG"));
+  return jpg;
+}
 
-  // BMP
+QWidget* TFormFormat::BuildBmpPage() {
   auto* bmp = new QWidget;
   bmp->setObjectName(QStringLiteral("TabSheetBMP"));
   auto* bmp_group = new QButtonGroup(bmp);
@@ -87,18 +123,20 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzRadioButtonBMP16bits = Radio(bmp, bmp_group, "RzRadioButtonBMP16bits", QRect(160, 8, 90, 18), QStringLiteral("16 бит"));
   RzRadioButtonBMP24bits = Radio(bmp, bmp_group, "RzRadioButtonBMP24bits", QRect(160, 32, 90, 18), QStringLiteral("24 бита"));
   RzRadioButtonBMP32bits = Radio(bmp, bmp_group, "RzRadioButtonBMP32bits", QRect(160, 56, 90, 18), QStringLiteral("32 бита"));
-  RzPageControl1->addTab(bmp, QStringLiteral("BMP"));
+  return bmp;
+}
 
-  // PNG
+QWidget* TFormFormat::BuildPngPage() {
   auto* png = new QWidget;
   png->setObjectName(QStringLiteral("TabSheetPNG"));
   Scale(png, 2, QStringLiteral("Сжатие"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
   RzTrackBarPNG = MakeSlider(png, "RzTrackBarPNG", QRect(8, 18, 270, 30), 1);
   RzLabelPNG = Place<QLabel>(png, "RzLabelPNG", QRect(280, 24, 26, 14));
   Scale(png, 50, QStringLiteral("Качество"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
-  RzPageControl1->addTab(png, QStringLiteral("PNG"));
+  return png;
+}
 
-  // TGA
+QWidget* TFormFormat::BuildTgaPage() {
   auto* tga = new QWidget;
   tga->setObjectName(QStringLiteral("TabSheetTGA"));
   auto* tga_group = new QButtonGroup(tga);
@@ -110,17 +148,19 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzRadioButtonTGA32bit = Radio(tga, tga_group, "RzRadioButtonTGA32bit", QRect(160, 44, 90, 18), QStringLiteral("32 бита"));
   RzCheckBoxTGARLE = Place<QCheckBox>(tga, "RzCheckBoxTGARLE", QRect(16, 70, 280, 18),
                                       QStringLiteral("Использовать RLE - компрессию"));
-  RzPageControl1->addTab(tga, QStringLiteral("TGA"));
+  return tga;
+}
 
-  // ICO
+QWidget* TFormFormat::BuildIcoPage() {
   auto* ico = new QWidget;
   ico->setObjectName(QStringLiteral("TabSheetICO"));
   auto* ico_group = new QButtonGroup(ico);
   RzRadioButton16Colors = Radio(ico, ico_group, "RzRadioButton16Colors", QRect(16, 16, 200, 18), QStringLiteral("16 цветов"));
   RzRadioButton256Colors = Radio(ico, ico_group, "RzRadioButton256Colors", QRect(16, 44, 200, 18), QStringLiteral("256 цветов"));
-  RzPageControl1->addTab(ico, QStringLiteral("ICO"));
+  return ico;
+}
 
-  // GIF
+QWidget* TFormFormat::BuildGifPage() {
   auto* gif = new QWidget;
   gif->setObjectName(QStringLiteral("TabSheetGIF"));
   RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", QRect(8, 7, 128, 14), QRect(140, 3, 164, 22),
@@ -138,15 +178,36 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
                                  QStringLiteral("Серая Windows (4 цвета)"), QStringLiteral("Чёрно-Белая"),
                                  QStringLiteral("Серая (256 оттенков)"), QStringLiteral("Netscape (216 цветов)"),
                                  QStringLiteral("Оптимизированная Windows (256 цветов)")});
-  RzPageControl1->addTab(gif, QStringLiteral("GIF"));
+  return gif;
+}
 
-  for (const char* tab : {"PCX", "TIF", "EMF", "JPEG2000"}) {
-    QWidget* page = NoOptionsPage();
-    page->setObjectName(QStringLiteral("TabSheet") + QLatin1String(tab));
-    RzPageControl1->addTab(page, QLatin1String(tab));
-  }
+// WebP: the quality as the JPG page shows it, and lossless coding (the slider is then the effort spent).
+QWidget* TFormFormat::BuildWebpPage() {
+  auto* webp = new QWidget;
+  webp->setObjectName(QStringLiteral("TabSheetWEBP"));
+  Scale(webp, 2, QStringLiteral("Сжатие"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
+  auto* slider = MakeSlider(webp, "RzTrackBarWEBP", QRect(8, 18, 270, 30), 10);
+  shown_values_.push_back({slider, Place<QLabel>(webp, "RzLabelWEBP", QRect(280, 24, 26, 14))});
+  Scale(webp, 46, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
+  Place<QCheckBox>(webp, "RzCheckBoxWEBPLossless", QRect(8, 70, 296, 18), QStringLiteral("Без потерь"));
+  return webp;
+}
 
-  // The options of every format.
+// AVIF: the quality, and the encoder's speed (slower makes smaller files).
+QWidget* TFormFormat::BuildAvifPage() {
+  auto* avif = new QWidget;
+  avif->setObjectName(QStringLiteral("TabSheetAVIF"));
+  Scale(avif, 2, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
+  auto* quality = MakeSlider(avif, "RzTrackBarAVIF", QRect(8, 16, 270, 28), 10);
+  shown_values_.push_back({quality, Place<QLabel>(avif, "RzLabelAVIF", QRect(280, 22, 26, 14))});
+  Scale(avif, 46, QStringLiteral("Скорость"), QStringLiteral("Медленнее"), QStringLiteral("Быстрее"));
+  auto* speed = MakeSlider(avif, "RzTrackBarAVIFSpeed", QRect(8, 60, 270, 28), 1);
+  shown_values_.push_back({speed, Place<QLabel>(avif, "RzLabelAVIFSpeed", QRect(280, 66, 26, 14))});
+  return avif;
+}
+
+// The options of every format, below the pages: one row a setting.
+void TFormFormat::BuildCommonOptions() {
   auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, 316, 88));
   panel->setFrameShape(QFrame::StyledPanel);
   Place<QLabel>(panel, nullptr, QRect(8, 6, 80, 14), QStringLiteral("Чёткость"));
@@ -162,22 +223,12 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
                               QStringLiteral("B-Spline Filter"), QStringLiteral("Lanczos 3 Filter"),
                               QStringLiteral("Mitchell Filter"), QString::fromUtf8(kNoFilter)});
   ChooseEntryByText(RzComboBoxFilter);
+}
 
+QPushButton* TFormFormat::BuildBottom() {
   auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, 316, 36));
   bottom->setFrameShape(QFrame::StyledPanel);
-  auto* close = Place<QPushButton>(bottom, "RzClose", QRect(118, 6, 80, 24), QStringLiteral("Закрыть"));
-
-  // Ranges and designed values; the labels and the filter list's text follow.
-  controls_ = new TControlBinder(this);
-  RzTrackBarJPGChange();
-  RzTrackBarPNGChange();
-  RzChetChange();
-  ShowNoFilterText();
-  connect(controls_, &TControlBinder::Loaded, this, &TFormFormat::ShowNoFilterText);
-  connect(RzTrackBarJPG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarJPGChange);
-  connect(RzTrackBarPNG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarPNGChange);
-  connect(RzChet, &QSlider::valueChanged, this, &TFormFormat::RzChetChange);
-  connect(close, &QPushButton::clicked, this, &TFormFormat::RzCloseClick);
+  return Place<QPushButton>(bottom, "RzClose", QRect(118, 6, 80, 24), QStringLiteral("Закрыть"));
 }
 
 void TFormFormat::RzTrackBarJPGChange() { RzLabelJPG->setText(QString::number(controls_->ShownValue(RzTrackBarJPG))); }
