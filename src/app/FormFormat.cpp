@@ -20,6 +20,12 @@ namespace {
 
 const char* const kNoFilter = "Без фильтра";
 
+// The dialog's width: wide enough for every page's tab, caption whole (twelve of them). The pages, the
+// panel below them and the bottom take the whole width less a pixel each side; what the pages and the
+// panel hold is laid out from their width, kInner.
+constexpr int kWidth = 392;
+constexpr int kInner = kWidth - 2;
+
 QSlider* MakeSlider(QWidget* page, const char* name, const QRect& r, int ticks) {
   auto* s = Place<QSlider>(page, name, r, Qt::Horizontal);
   s->setTickPosition(QSlider::TicksBelow);
@@ -31,9 +37,9 @@ QSlider* MakeSlider(QWidget* page, const char* name, const QRect& r, int ticks) 
 // A scale caption with its two ends: "Сжатие" from "Лучше" to "Хуже", and so on.
 void Scale(QWidget* page, int y, const QString& title, const QString& left, const QString& right) {
   Place<QLabel>(page, nullptr, QRect(8, y, 60, 14), left);
-  auto* t = Place<QLabel>(page, nullptr, QRect(110, y, 96, 14), title);
+  auto* t = Place<QLabel>(page, nullptr, QRect((kInner - 96) / 2, y, 96, 14), title);
   t->setAlignment(Qt::AlignHCenter);
-  auto* r = Place<QLabel>(page, nullptr, QRect(238, y, 60, 14), right);
+  auto* r = Place<QLabel>(page, nullptr, QRect(kInner - 78, y, 60, 14), right);
   r->setAlignment(Qt::AlignRight);
 }
 
@@ -54,7 +60,7 @@ QComboBox* List(QWidget* page, const char* name, const QRect& caption_at, const 
 
 QWidget* NoOptionsPage() {
   auto* page = new QWidget;
-  auto* l = Place<QLabel>(page, nullptr, QRect(0, 36, 312, 16), QStringLiteral("Нет настроек для данного формата"));
+  auto* l = Place<QLabel>(page, nullptr, QRect(0, 36, kInner - 4, 16), QStringLiteral("Нет настроек для данного формата"));
   l->setAlignment(Qt::AlignHCenter);
   return page;
 }
@@ -63,10 +69,10 @@ QWidget* NoOptionsPage() {
 
 TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormFormat"));
-  SetUpFixedDialog(this, QStringLiteral("Формат файла"), 318, 250, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Формат файла"), kWidth, 250, CaptionButtons::None);
   setFont(ArialFont());
 
-  RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, 316, 120));
+  RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, kInner, 120));
   RzPageControl1->addTab(BuildJpgPage(), QStringLiteral("JPG"));
   RzPageControl1->addTab(BuildBmpPage(), QStringLiteral("BMP"));
   RzPageControl1->addTab(BuildPngPage(), QStringLiteral("PNG"));
@@ -107,8 +113,8 @@ QWidget* TFormFormat::BuildJpgPage() {
   auto* jpg = new QWidget;
   jpg->setObjectName(QStringLiteral("TabSheetJPG"));
   Scale(jpg, 2, QStringLiteral("Сжатие"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
-  RzTrackBarJPG = MakeSlider(jpg, "RzTrackBarJPG", QRect(8, 18, 270, 30), 10);
-  RzLabelJPG = Place<QLabel>(jpg, "RzLabelJPG", QRect(280, 24, 26, 14));
+  RzTrackBarJPG = MakeSlider(jpg, "RzTrackBarJPG", QRect(8, 18, kInner - 46, 30), 10);
+  RzLabelJPG = Place<QLabel>(jpg, "RzLabelJPG", QRect(kInner - 36, 24, 26, 14));
   Scale(jpg, 50, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
   return jpg;
 }
@@ -130,8 +136,8 @@ QWidget* TFormFormat::BuildPngPage() {
   auto* png = new QWidget;
   png->setObjectName(QStringLiteral("TabSheetPNG"));
   Scale(png, 2, QStringLiteral("Сжатие"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
-  RzTrackBarPNG = MakeSlider(png, "RzTrackBarPNG", QRect(8, 18, 270, 30), 1);
-  RzLabelPNG = Place<QLabel>(png, "RzLabelPNG", QRect(280, 24, 26, 14));
+  RzTrackBarPNG = MakeSlider(png, "RzTrackBarPNG", QRect(8, 18, kInner - 46, 30), 1);
+  RzLabelPNG = Place<QLabel>(png, "RzLabelPNG", QRect(kInner - 36, 24, 26, 14));
   Scale(png, 50, QStringLiteral("Качество"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
   return png;
 }
@@ -163,15 +169,15 @@ QWidget* TFormFormat::BuildIcoPage() {
 QWidget* TFormFormat::BuildGifPage() {
   auto* gif = new QWidget;
   gif->setObjectName(QStringLiteral("TabSheetGIF"));
-  RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", QRect(8, 7, 128, 14), QRect(140, 3, 164, 22),
+  RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", QRect(8, 7, 128, 14), QRect(140, 3, kInner - 152, 22),
                              QStringLiteral("Сглаживание переходов"),
                              {QStringLiteral("Floyd Steinberg"), QStringLiteral("Stucki"), QStringLiteral("Sierra"),
                               QStringLiteral("Jarvis, Judice & Ninke"), QStringLiteral("Stevenson & Arche"),
                               QStringLiteral("Burkes"), QStringLiteral("Nearest")});
-  RzComboBoxGIFCompr = List(gif, "RzComboBoxGIFCompr", QRect(8, 32, 128, 14), QRect(140, 28, 164, 22),
+  RzComboBoxGIFCompr = List(gif, "RzComboBoxGIFCompr", QRect(8, 32, 128, 14), QRect(140, 28, kInner - 152, 22),
                             QStringLiteral("Способ сжатия"), {QStringLiteral("LZW"), QStringLiteral("RLE")});
   // The palette list takes the page's width: its longest entry needs it.
-  RzComboBoxGIFReduction = List(gif, "RzComboBoxGIFReduction", QRect(8, 53, 200, 14), QRect(8, 67, 296, 22),
+  RzComboBoxGIFReduction = List(gif, "RzComboBoxGIFReduction", QRect(8, 53, 200, 14), QRect(8, 67, kInner - 20, 22),
                                 QStringLiteral("Тип палитры"),
                                 {QStringLiteral("Системная Windows (20 цветов)"),
                                  QStringLiteral("Полутоновая Windows (256 цветов)"),
@@ -181,15 +187,20 @@ QWidget* TFormFormat::BuildGifPage() {
   return gif;
 }
 
+// A slider across the page at y with the number it shows at its right.
+void TFormFormat::ShownSlider(QWidget* page, const char* name, const char* label, int y, int ticks) {
+  QSlider* slider = MakeSlider(page, name, QRect(8, y, kInner - 46, 28), ticks);
+  shown_values_.push_back({slider, Place<QLabel>(page, label, QRect(kInner - 36, y + 6, 26, 14))});
+}
+
 // WebP: the quality as the JPG page shows it, and lossless coding (the slider is then the effort spent).
 QWidget* TFormFormat::BuildWebpPage() {
   auto* webp = new QWidget;
   webp->setObjectName(QStringLiteral("TabSheetWEBP"));
   Scale(webp, 2, QStringLiteral("Сжатие"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
-  auto* slider = MakeSlider(webp, "RzTrackBarWEBP", QRect(8, 18, 270, 30), 10);
-  shown_values_.push_back({slider, Place<QLabel>(webp, "RzLabelWEBP", QRect(280, 24, 26, 14))});
-  Scale(webp, 46, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
-  Place<QCheckBox>(webp, "RzCheckBoxWEBPLossless", QRect(8, 70, 296, 18), QStringLiteral("Без потерь"));
+  ShownSlider(webp, "RzTrackBarWEBP", "RzLabelWEBP", 18, 10);
+  Scale(webp, 48, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
+  Place<QCheckBox>(webp, "RzCheckBoxWEBPLossless", QRect(8, 68, kInner - 20, 18), QStringLiteral("Без потерь"));
   return webp;
 }
 
@@ -198,24 +209,22 @@ QWidget* TFormFormat::BuildAvifPage() {
   auto* avif = new QWidget;
   avif->setObjectName(QStringLiteral("TabSheetAVIF"));
   Scale(avif, 2, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
-  auto* quality = MakeSlider(avif, "RzTrackBarAVIF", QRect(8, 16, 270, 28), 10);
-  shown_values_.push_back({quality, Place<QLabel>(avif, "RzLabelAVIF", QRect(280, 22, 26, 14))});
+  ShownSlider(avif, "RzTrackBarAVIF", "RzLabelAVIF", 16, 10);
   Scale(avif, 46, QStringLiteral("Скорость"), QStringLiteral("Медленнее"), QStringLiteral("Быстрее"));
-  auto* speed = MakeSlider(avif, "RzTrackBarAVIFSpeed", QRect(8, 60, 270, 28), 1);
-  shown_values_.push_back({speed, Place<QLabel>(avif, "RzLabelAVIFSpeed", QRect(280, 66, 26, 14))});
+  ShownSlider(avif, "RzTrackBarAVIFSpeed", "RzLabelAVIFSpeed", 60, 1);
   return avif;
 }
 
 // The options of every format, below the pages: one row a setting.
 void TFormFormat::BuildCommonOptions() {
-  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, 316, 88));
+  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, kInner, 88));
   panel->setFrameShape(QFrame::StyledPanel);
   Place<QLabel>(panel, nullptr, QRect(8, 6, 80, 14), QStringLiteral("Чёткость"));
-  RzChet = MakeSlider(panel, "RzChet", QRect(8, 20, 264, 28), 5);
+  RzChet = MakeSlider(panel, "RzChet", QRect(8, 20, kInner - 52, 28), 5);
   RzChet->setFocusPolicy(Qt::NoFocus);  // no focus frame, skipped by Tab
-  RzLabel22 = Place<QLabel>(panel, "RzLabel22", QRect(278, 26, 30, 14));
+  RzLabel22 = Place<QLabel>(panel, "RzLabel22", QRect(kInner - 38, 26, 30, 14));
   Place<QLabel>(panel, nullptr, QRect(8, 59, 96, 14), QStringLiteral("Выбор фильтра"));
-  RzComboBoxFilter = Place<QComboBox>(panel, "RzComboBoxFilter", QRect(110, 56, 194, 21));
+  RzComboBoxFilter = Place<QComboBox>(panel, "RzComboBoxFilter", QRect(110, 56, kInner - 122, 21));
   RzComboBoxFilter->setEditable(true);
   RzComboBoxFilter->setInsertPolicy(QComboBox::NoInsert);
   RzComboBoxFilter->addItems({QStringLiteral("BOX Filter"), QStringLiteral("Triangle Filter"),
@@ -226,9 +235,9 @@ void TFormFormat::BuildCommonOptions() {
 }
 
 QPushButton* TFormFormat::BuildBottom() {
-  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, 316, 36));
+  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, kInner, 36));
   bottom->setFrameShape(QFrame::StyledPanel);
-  return Place<QPushButton>(bottom, "RzClose", QRect(118, 6, 80, 24), QStringLiteral("Закрыть"));
+  return Place<QPushButton>(bottom, "RzClose", QRect((kInner - 80) / 2, 6, 80, 24), QStringLiteral("Закрыть"));
 }
 
 void TFormFormat::RzTrackBarJPGChange() { RzLabelJPG->setText(QString::number(controls_->ShownValue(RzTrackBarJPG))); }

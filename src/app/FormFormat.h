@@ -46,6 +46,7 @@ class TFormFormat : public QDialog {
   QWidget* BuildWebpPage();
   QWidget* BuildAvifPage();
   void BuildCommonOptions();
+  void ShownSlider(QWidget* page, const char* name, const char* label, int y, int ticks);
   QPushButton* BuildBottom();
 
   QTabWidget* RzPageControl1;

@@ -74,7 +74,7 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("family");
-    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(318, 250) << "Arial";
+    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(392, 250) << "Arial";
     QTest::newRow("name") << "FormName" << "Имя файла при выводе" << QSize(295, 272) << "Arial";
     QTest::newRow("size") << "FormSize" << "Размер изображения" << QSize(318, 229) << "Arial";
     QTest::newRow("about") << "FormAbaut" << "О программе" << QSize(213, 125) << "Arial";
@@ -296,7 +296,7 @@ class DialogsTest : public QObject {
     QCOMPARE(tabs, (QStringList{"JPG", "BMP", "PNG", "TGA", "ICO", "GIF", "PCX", "TIF", "EMF", "JPEG2000", "WEBP",
                                 "AVIF"}));
     QCOMPARE(pages->currentIndex(), 0);
-    QCOMPARE(pages->size(), QSize(316, 120));
+    QCOMPARE(pages->size(), QSize(390, 120));
     // Every page's tab in view at the dialog's fixed size, caption whole, no scroll arrows.
     d->show();
     QTabBar* bar = pages->tabBar();
