@@ -58,8 +58,15 @@ QComboBox* List(QWidget* page, const char* name, const QRect& caption_at, const 
   return c;
 }
 
-QWidget* NoOptionsPage() {
+// An empty page of the page control, named after its tab ("TabSheetJPG").
+QWidget* NewPage(const QString& tab) {
   auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("TabSheet") + tab);
+  return page;
+}
+
+QWidget* NoOptionsPage(const QString& tab) {
+  QWidget* page = NewPage(tab);
   auto* l = Place<QLabel>(page, nullptr, QRect(0, 36, kInner - 4, 16), QStringLiteral("Нет настроек для данного формата"));
   l->setAlignment(Qt::AlignHCenter);
   return page;
@@ -79,11 +86,8 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzPageControl1->addTab(BuildTgaPage(), QStringLiteral("TGA"));
   RzPageControl1->addTab(BuildIcoPage(), QStringLiteral("ICO"));
   RzPageControl1->addTab(BuildGifPage(), QStringLiteral("GIF"));
-  for (const char* tab : {"PCX", "TIF", "EMF", "JPEG2000"}) {
-    QWidget* page = NoOptionsPage();
-    page->setObjectName(QStringLiteral("TabSheet") + QLatin1String(tab));
-    RzPageControl1->addTab(page, QLatin1String(tab));
-  }
+  for (const char* tab : {"PCX", "TIF", "EMF", "JPEG2000"})
+    RzPageControl1->addTab(NoOptionsPage(QLatin1String(tab)), QLatin1String(tab));
   RzPageControl1->addTab(BuildWebpPage(), QStringLiteral("WEBP"));
   RzPageControl1->addTab(BuildAvifPage(), QStringLiteral("AVIF"));
   BuildCommonOptions();
@@ -110,8 +114,7 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
 }
 
 QWidget* TFormFormat::BuildJpgPage() {
-  auto* jpg = new QWidget;
-  jpg->setObjectName(QStringLiteral("TabSheetJPG"));
+  auto* jpg = NewPage(QStringLiteral("JPG"));
   Scale(jpg, 2, QStringLiteral("Сжатие"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
   RzTrackBarJPG = MakeSlider(jpg, "RzTrackBarJPG", QRect(8, 18, kInner - 46, 30), 10);
   RzLabelJPG = Place<QLabel>(jpg, "RzLabelJPG", QRect(kInner - 36, 24, 26, 14));
@@ -120,8 +123,7 @@ QWidget* TFormFormat::BuildJpgPage() {
 }
 
 QWidget* TFormFormat::BuildBmpPage() {
-  auto* bmp = new QWidget;
-  bmp->setObjectName(QStringLiteral("TabSheetBMP"));
+  auto* bmp = NewPage(QStringLiteral("BMP"));
   auto* bmp_group = new QButtonGroup(bmp);
   RzRadioButtonBMP1bit = Radio(bmp, bmp_group, "RzRadioButtonBMP1bit", QRect(16, 8, 90, 18), QStringLiteral("1 бит"));
   RzRadioButtonBMP4bits = Radio(bmp, bmp_group, "RzRadioButtonBMP4bits", QRect(16, 32, 90, 18), QStringLiteral("4 бита"));
@@ -133,8 +135,7 @@ QWidget* TFormFormat::BuildBmpPage() {
 }
 
 QWidget* TFormFormat::BuildPngPage() {
-  auto* png = new QWidget;
-  png->setObjectName(QStringLiteral("TabSheetPNG"));
+  auto* png = NewPage(QStringLiteral("PNG"));
   Scale(png, 2, QStringLiteral("Сжатие"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
   RzTrackBarPNG = MakeSlider(png, "RzTrackBarPNG", QRect(8, 18, kInner - 46, 30), 1);
   RzLabelPNG = Place<QLabel>(png, "RzLabelPNG", QRect(kInner - 36, 24, 26, 14));
@@ -143,8 +144,7 @@ QWidget* TFormFormat::BuildPngPage() {
 }
 
 QWidget* TFormFormat::BuildTgaPage() {
-  auto* tga = new QWidget;
-  tga->setObjectName(QStringLiteral("TabSheetTGA"));
+  auto* tga = NewPage(QStringLiteral("TGA"));
   auto* tga_group = new QButtonGroup(tga);
   RzRadioButtonTGA1bit = Radio(tga, tga_group, "RzRadioButtonTGA1bit", QRect(16, 4, 90, 18), QStringLiteral("1 бит"));
   RzRadioButtonTGA4bit = Radio(tga, tga_group, "RzRadioButtonTGA4bit", QRect(16, 24, 90, 18), QStringLiteral("4 бита"));
@@ -158,8 +158,7 @@ QWidget* TFormFormat::BuildTgaPage() {
 }
 
 QWidget* TFormFormat::BuildIcoPage() {
-  auto* ico = new QWidget;
-  ico->setObjectName(QStringLiteral("TabSheetICO"));
+  auto* ico = NewPage(QStringLiteral("ICO"));
   auto* ico_group = new QButtonGroup(ico);
   RzRadioButton16Colors = Radio(ico, ico_group, "RzRadioButton16Colors", QRect(16, 16, 200, 18), QStringLiteral("16 цветов"));
   RzRadioButton256Colors = Radio(ico, ico_group, "RzRadioButton256Colors", QRect(16, 44, 200, 18), QStringLiteral("256 цветов"));
@@ -167,8 +166,7 @@ QWidget* TFormFormat::BuildIcoPage() {
 }
 
 QWidget* TFormFormat::BuildGifPage() {
-  auto* gif = new QWidget;
-  gif->setObjectName(QStringLiteral("TabSheetGIF"));
+  auto* gif = NewPage(QStringLiteral("GIF"));
   RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", QRect(8, 7, 128, 14), QRect(140, 3, kInner - 152, 22),
                              QStringLiteral("Сглаживание переходов"),
                              {QStringLiteral("Floyd Steinberg"), QStringLiteral("Stucki"), QStringLiteral("Sierra"),
@@ -195,8 +193,7 @@ void TFormFormat::ShownSlider(QWidget* page, const char* name, const char* label
 
 // WebP: the quality as the JPG page shows it, and lossless coding (the slider is then the effort spent).
 QWidget* TFormFormat::BuildWebpPage() {
-  auto* webp = new QWidget;
-  webp->setObjectName(QStringLiteral("TabSheetWEBP"));
+  auto* webp = NewPage(QStringLiteral("WEBP"));
   Scale(webp, 2, QStringLiteral("Сжатие"), QStringLiteral("Лучше"), QStringLiteral("Хуже"));
   ShownSlider(webp, "RzTrackBarWEBP", "RzLabelWEBP", 18, 10);
   Scale(webp, 48, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
@@ -206,8 +203,7 @@ QWidget* TFormFormat::BuildWebpPage() {
 
 // AVIF: the quality, and the encoder's speed (slower makes smaller files).
 QWidget* TFormFormat::BuildAvifPage() {
-  auto* avif = new QWidget;
-  avif->setObjectName(QStringLiteral("TabSheetAVIF"));
+  auto* avif = NewPage(QStringLiteral("AVIF"));
   Scale(avif, 2, QStringLiteral("Качество"), QStringLiteral("Хуже"), QStringLiteral("Лучше"));
   ShownSlider(avif, "RzTrackBarAVIF", "RzLabelAVIF", 16, 10);
   Scale(avif, 46, QStringLiteral("Скорость"), QStringLiteral("Медленнее"), QStringLiteral("Быстрее"));
