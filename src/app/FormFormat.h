@@ -2,12 +2,15 @@
 // resampling filter, which apply to every format. The active page is the output format.
 #pragma once
 #include <QDialog>
+#include <utility>
+#include <vector>
 
 #include "pipeline/OutputFormats.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
@@ -33,6 +36,19 @@ class TFormFormat : public QDialog {
   void reject() override;
 
  private:
+  // The constructor's parts: one page each, the options of every format, the bottom with "Закрыть".
+  QWidget* BuildJpgPage();
+  QWidget* BuildBmpPage();
+  QWidget* BuildPngPage();
+  QWidget* BuildTgaPage();
+  QWidget* BuildIcoPage();
+  QWidget* BuildGifPage();
+  QWidget* BuildWebpPage();
+  QWidget* BuildAvifPage();
+  void BuildCommonOptions();
+  void ShownSlider(QWidget* page, const char* name, const char* label, int y, int ticks);
+  QPushButton* BuildBottom();
+
   QTabWidget* RzPageControl1;
   QSlider* RzTrackBarJPG;
   QLabel* RzLabelJPG;
@@ -59,6 +75,8 @@ class TFormFormat : public QDialog {
   QSlider* RzChet;
   QLabel* RzLabel22;
   QComboBox* RzComboBoxFilter;
+  // The pages' other sliders and the labels that show their numbers.
+  std::vector<std::pair<QSlider*, QLabel*>> shown_values_;
   TControlBinder* controls_;
 };
 

@@ -37,7 +37,7 @@ struct FriendlyFlag {
 
 const FriendlyFlag kFriendlyFlags[] = {
     {"--format", Section::Convert, "F", "@FORMATS@", FormatValue},
-    {"--quality", Section::Convert, "N", "JPEG quality @MIN@..@MAX@", QualityValue, "RzTrackBarJPG"},
+    {"--quality", Section::Convert, "N", "JPEG, WebP and AVIF quality @MIN@..@MAX@", QualityValue, "RzTrackBarJPG"},
     {"--png-level", Section::Convert, "N", "PNG compression level @MIN@..@MAX@", PngLevelValue, "RzTrackBarPNG"},
     {"--bits", Section::Convert, "N", "BMP and TGA depth: 1, 4, 8, 16, 24 or 32", BitsValue},
     {"--colors", Section::Convert, "N", "icon colours: 16 or 256", ColorsValue},

@@ -52,7 +52,8 @@ std::optional<std::string> FormatValue(const std::string&, const std::string& v,
 }
 
 std::optional<std::string> QualityValue(const std::string&, const std::string& v, ControlSettings& out) {
-  out = {{"RzTrackBarJPG", v}};
+  // Every format's quality slider: only the chosen format's is read.
+  out = {{"RzTrackBarJPG", v}, {"RzTrackBarWEBP", v}, {"RzTrackBarAVIF", v}};
   return std::nullopt;
 }
 

@@ -1,6 +1,9 @@
 // The rows that the BMP, TGA and PNG writers read: a view of the bitmap itself, or of a converted copy that
 // this object keeps for as long as the view is used.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "platform/Bitmap.h"
 #include "platform/BitmapView.h"
 
@@ -26,5 +29,21 @@ class WriterRows {
   TBitmap copy_;
   BitmapView view_;
 };
+
+// The pixels as the writers over the photo libraries (WebP, AVIF) take them: red, green, blue (and alpha)
+// bytes, rows without padding. A 32-bit bitmap whose fourth bytes are neither all 255 nor all 0 has alpha:
+// its colours, kept over black in the bitmap (as the loading step makes them), are divided by alpha, since
+// both formats store them unassociated (a pixel of alpha 0 becomes black); the readers multiply them again,
+// so a lossless round trip gives the same pixels. Any other bitmap is opaque RGB: the colours it shows (a
+// fourth byte that is 0 everywhere, as the platform's conversions to 32 bits leave it, is no alpha).
+// Throws ImageError for an image without pixels or too large for memory.
+struct RgbPixels {
+  int width = 0;
+  int height = 0;
+  bool alpha = false;  // 4 bytes a pixel, else 3
+  std::vector<uint8_t> bytes;
+  int Stride() const { return width * (alpha ? 4 : 3); }
+};
+RgbPixels ReadRgbPixels(const TBitmap& bitmap);
 
 }  // namespace ravlo

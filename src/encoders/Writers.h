@@ -7,6 +7,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
+#include "platform/Metadata.h"
 
 namespace ravlo {
 
@@ -70,6 +71,15 @@ FileBytes EncodeGif(const TBitmap& bitmap, const GifSettings& settings);
 FileBytes EncodeJpeg(const TBitmap& bitmap, int quality);
 FileBytes EncodeTiff(const TBitmap& bitmap);
 FileBytes EncodeJp2(const TBitmap& bitmap);
+
+// The photo formats, through their libraries. A 32-bit bitmap with alpha keeps it (see ReadRgbPixels in
+// encoders/WriterRows.h); every other bitmap is written as the colours it shows.
+// WebP: lossy at quality 1..100, or lossless, where the quality is the effort spent on compression.
+FileBytes EncodeWebp(const TBitmap& bitmap, int quality, bool lossless);
+// AVIF: 8-bit YUV 4:2:0, quality 1..100 (the AV1 quantizer; alpha without loss), speed 0 (slowest)..10.
+// The metadata's EXIF, XMP and ICC blocks are stored when given (an EXIF block without a TIFF header is
+// left out).
+FileBytes EncodeAvif(const TBitmap& bitmap, int quality, int speed, const TImageMetadata* metadata = nullptr);
 
 // An enhanced metafile holding one stretch-DIB record of the image at its own size.
 FileBytes EncodeEmf(const TBitmap& bitmap);

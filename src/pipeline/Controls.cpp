@@ -124,6 +124,10 @@ constexpr ControlBinding kTable[] = {
     Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, kExtendedValue),
     Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, kExtendedValue, kExistingAsk,
         kExistingRename),
+    Int("FormFormat", "RzTrackBarWEBP", K::Slider, &O::RzTrackBarWEBP, kExtendedValue, 1, 100),
+    Check("FormFormat", "RzCheckBoxWEBPLossless", &O::RzCheckBoxWEBPLossless, kExtendedValue),
+    Int("FormFormat", "RzTrackBarAVIF", K::Slider, &O::RzTrackBarAVIF, kExtendedValue, 1, 100),
+    Int("FormFormat", "RzTrackBarAVIFSpeed", K::Slider, &O::RzTrackBarAVIFSpeed, kExtendedValue, 0, 10),
 };
 
 constexpr bool Same(const char* a, const char* b) {

@@ -65,6 +65,10 @@ struct Options {
   int RzComboBoxGIFCompr = 0;      // item of kGifCompressionItems (ControlLists.h)
   int RzComboBoxGIFDither = 5;     // item of kGifDitherItems
   int RzComboBoxGIFReduction = 6;  // item of kGifPaletteItems
+  int RzTrackBarWEBP = 75;         // lossless: the effort
+  bool RzCheckBoxWEBPLossless = false;
+  int RzTrackBarAVIF = 60;
+  int RzTrackBarAVIFSpeed = 6;     // slowest .. fastest
 
   // Main window (FormGl): the folders the settings keep.
   std::string SourceFolder;  // RzEditInput's text; the source chooser's initial folder

@@ -82,6 +82,18 @@ std::function<FileBytes()> Jp2(TBatch& b, const Options&) {
   return [&image = *b.WorkBitmap] { return EncodeJp2(image); };
 }
 
+std::function<FileBytes()> Webp(TBatch& b, const Options& o) {
+  return [&image = *b.WorkBitmap, quality = o.RzTrackBarWEBP, lossless = o.RzCheckBoxWEBPLossless] {
+    return EncodeWebp(image, quality, lossless);
+  };
+}
+
+std::function<FileBytes()> Avif(TBatch& b, const Options& o) {
+  return [&image = *b.WorkBitmap, quality = o.RzTrackBarAVIF, speed = o.RzTrackBarAVIFSpeed] {
+    return EncodeAvif(image, quality, speed, nullptr);
+  };
+}
+
 constexpr OutputFormat kFormats[] = {
     {kPageJpg, "JPG", ".jpg", {"jpg", "jpeg"}, Jpeg},
     {kPageBmp, "BMP", ".bmp", {"bmp", nullptr}, Bmp},
@@ -93,6 +105,8 @@ constexpr OutputFormat kFormats[] = {
     {kPageTif, "TIF", ".tif", {"tif", "tiff"}, Tif},
     {kPageEmf, "EMF", ".emf", {"emf", nullptr}, Emf},
     {kPageJpeg2000, "JPEG2000", ".jp2", {"jp2", "jpeg2000"}, Jp2},
+    {kPageWebp, "WEBP", ".webp", {"webp", nullptr}, Webp},
+    {kPageAvif, "AVIF", ".avif", {"avif", nullptr}, Avif},
 };
 static_assert(std::size(kFormats) == kFormatPageCount);
 static_assert([] {

@@ -26,6 +26,8 @@ enum FormatPageIndex {
   kPageTif,
   kPageEmf,
   kPageJpeg2000,
+  kPageWebp,
+  kPageAvif,
   kFormatPageCount
 };
 

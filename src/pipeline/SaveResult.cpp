@@ -58,8 +58,9 @@ void TBatch::SaveResult() {
 
   // The formats are tested in this order, the page read afresh for each test; only the active page's
   // branch acts.
-  static constexpr FormatPageIndex kOrder[] = {kPageJpeg2000, kPageBmp, kPageJpg, kPageGif, kPageTga,
-                                               kPageTif,      kPagePng, kPagePcx, kPageIco, kPageEmf};
+  static constexpr FormatPageIndex kOrder[] = {kPageJpeg2000, kPageBmp, kPageJpg, kPageGif,
+                                               kPageTga,      kPageTif, kPagePng, kPagePcx,
+                                               kPageIco,      kPageEmf, kPageWebp, kPageAvif};
   static_assert(std::size(kOrder) == kFormatPageCount);
   for (FormatPageIndex page : kOrder) {
     if (host_.GetOptions().FormatPage == page) {

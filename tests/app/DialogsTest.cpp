@@ -76,7 +76,7 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("family");
-    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(318, 250) << "Arial";
+    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(392, 250) << "Arial";
     QTest::newRow("name") << "FormName" << "Имя файла при выводе" << QSize(295, 272) << "Arial";
     QTest::newRow("size") << "FormSize" << "Размер изображения" << QSize(318, 229) << "Arial";
     QTest::newRow("about") << "FormAbaut" << "О программе" << QSize(213, 125) << "Arial";
@@ -292,12 +292,13 @@ class DialogsTest : public QObject {
     TScriptedPrompts prompts;
     QDialog* d = Dialog("FormFormat");
     auto* pages = Child<QTabWidget>(d, "RzPageControl1");
-    QCOMPARE(pages->count(), 10);
+    QCOMPARE(pages->count(), 12);
     QStringList tabs;
     for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
-    QCOMPARE(tabs, (QStringList{"JPG", "BMP", "PNG", "TGA", "ICO", "GIF", "PCX", "TIF", "EMF", "JPEG2000"}));
+    QCOMPARE(tabs, (QStringList{"JPG", "BMP", "PNG", "TGA", "ICO", "GIF", "PCX", "TIF", "EMF", "JPEG2000", "WEBP",
+                                "AVIF"}));
     QCOMPARE(pages->currentIndex(), 0);
-    QCOMPARE(pages->size(), QSize(316, 120));
+    QCOMPARE(pages->size(), QSize(390, 120));
     // Every page's tab in view at the dialog's fixed size, caption whole, no scroll arrows.
     d->show();
     QTabBar* bar = pages->tabBar();
@@ -314,7 +315,10 @@ class DialogsTest : public QObject {
     struct Slider { const char* slider; const char* label; int min, max, start; int offset; };
     for (const Slider& s : {Slider{"RzTrackBarJPG", "RzLabelJPG", 1, 100, 75, 0},
                             Slider{"RzTrackBarPNG", "RzLabelPNG", 0, 9, 5, 0},
-                            Slider{"RzChet", "RzLabel22", 1, 41, 1, -1}}) {
+                            Slider{"RzChet", "RzLabel22", 1, 41, 1, -1},
+                            Slider{"RzTrackBarWEBP", "RzLabelWEBP", 1, 100, 75, 0},
+                            Slider{"RzTrackBarAVIF", "RzLabelAVIF", 1, 100, 60, 0},
+                            Slider{"RzTrackBarAVIFSpeed", "RzLabelAVIFSpeed", 0, 10, 6, 0}}) {
       auto* slider = Child<QSlider>(d, s.slider);
       auto* label = Child<QLabel>(d, s.label);
       QCOMPARE(slider->value(), s.start);
@@ -345,6 +349,7 @@ class DialogsTest : public QObject {
     QVERIFY(Child<QRadioButton>(d, "RzRadioButtonTGA24bit")->isChecked());
     QVERIFY(Child<QCheckBox>(d, "RzCheckBoxTGARLE")->isChecked());
     QVERIFY(Child<QRadioButton>(d, "RzRadioButton256Colors")->isChecked());
+    QVERIFY(!Child<QCheckBox>(d, "RzCheckBoxWEBPLossless")->isChecked());
 
     // Leaving on the GIF page makes GIF the output format; closing never asks anything.
     d->show();

@@ -43,7 +43,7 @@ TEST(Convert, BadUsageExitsWithTwo) {
       s.Out() + "--set NoSuchControl=1 " + s.a,
       s.Out() + "--set RzTrackBarJPG=101 " + s.a,
       s.Out() + "--set RzChSizePix " + s.a,
-      s.Out() + "--format webp " + s.a,
+      s.Out() + "--format heic " + s.a,
       s.Out() + "--overwrite maybe " + s.a,
       s.Out() + "--settings " + Quote((s.dir / "missing.dat").string()) + " " + s.a,
       s.Out() + "--settings " + Quote((s.dir / "short.dat").string()) + " " + s.a,
@@ -121,6 +121,8 @@ TEST(Convert, FriendlyFlagsSetTheControls) {
        "pic.png"},
       {"--format=jpeg --quality 20 --filter=bspline --size 9", 
        "--set RzTrackBarJPG=20 --set RzComboBoxFilter=4 --set RzEditPix=9", "pic.jpg"},
+      {"--format webp --quality 30", "--set RzPageControl1=10 --set RzTrackBarWEBP=30", "pic.webp"},
+      {"--format avif --quality 30", "--set RzPageControl1=11 --set RzTrackBarAVIF=30", "pic.avif"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> files[2];
@@ -176,6 +178,52 @@ TEST(Convert, ExistingFilesFollowOverwrite) {
     EXPECT_NE(r.out.find(c.outcome), std::string::npos) << c.flags << " answering " << c.stdin_text << "\n" << r.out;
     EXPECT_EQ(test::ReadFile(existing), (std::vector<uint8_t>{1, 2, 3}));
   }
+}
+
+// WebP and AVIF through the whole program: the thumbnail's name, --quality, the lossless switch, each file
+// read back by the library's own decoder at the picture's size.
+TEST(Convert, WritesWebpAndAvifAtTheGivenQuality) {
+  if (!test::HaveTool("/usr/bin/dwebp") || !test::HaveTool("/usr/bin/avifdec")) GTEST_SKIP() << "no decoders";
+  test::TempDir dir;
+  const fs::path src = dir / "pic.tga";  // a PPM: the general reader takes it by its content
+  std::vector<uint8_t> ppm = {'P', '6', '\n', '6', '4', ' ', '4', '8', '\n', '2', '5', '5', '\n'};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ppm.insert(ppm.end(), {uint8_t(x * 4), uint8_t(y * 5), uint8_t((x * y) & 255)});
+  test::WriteFile(src, ppm);
+  struct Case { const char* flags; const char* file; const char* decode; };
+  const Case cases[] = {
+      {"--format webp --quality 95", "pic_thumb.webp", "/usr/bin/dwebp -quiet %s -o %s.png"},
+      {"--format webp --quality 5", "pic_thumb.webp", "/usr/bin/dwebp -quiet %s -o %s.png"},
+      {"--format webp --set RzCheckBoxWEBPLossless=1", "pic_thumb.webp", "/usr/bin/dwebp -quiet %s -o %s.png"},
+      {"--format avif --quality 95 --set RzTrackBarAVIFSpeed=10", "pic_thumb.avif", "/usr/bin/avifdec %s %s.png"},
+      {"--format avif --quality 5 --set RzTrackBarAVIFSpeed=10", "pic_thumb.avif", "/usr/bin/avifdec %s %s.png"},
+  };
+  std::map<std::string, uintmax_t> sizes;
+  for (const Case& c : cases) {
+    const fs::path out = dir / "out";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    const test::CommandResult r =
+        Convert("--out " + Quote(out.string()) + " --size keep " + c.flags + " " + Quote(src.string()));
+    ASSERT_EQ(r.exit_code, 0) << c.flags << "\n" << r.out;
+    const fs::path file = out / c.file;
+    ASSERT_TRUE(fs::exists(file)) << c.flags;
+    sizes[c.flags] = fs::file_size(file);
+    std::string command = c.decode;
+    command.replace(command.find("%s"), 2, Quote(file.string()));
+    command.replace(command.find("%s"), 2, Quote(file.string()));
+    const test::CommandResult decoded = test::Run(command, true);
+    ASSERT_EQ(decoded.exit_code, 0) << c.flags << "\n" << decoded.out;
+    const test::Raster back = test::DecodeWithPillow(file.string() + ".png");
+    EXPECT_EQ(back.width, 64) << c.flags;
+    EXPECT_EQ(back.height, 48) << c.flags;
+    if (std::string(c.flags).find("Lossless") != std::string::npos) {
+      EXPECT_EQ(back.pixels, std::vector<uint8_t>(ppm.begin() + 13, ppm.end()));
+    }
+  }
+  EXPECT_GT(sizes["--format webp --quality 95"], sizes["--format webp --quality 5"]);
+  EXPECT_GT(sizes["--format avif --quality 95 --set RzTrackBarAVIFSpeed=10"],
+            sizes["--format avif --quality 5 --set RzTrackBarAVIFSpeed=10"]);
 }
 
 // A real conversion: needs a reader for the source; until one is built in, the test says so and stops.

@@ -52,19 +52,21 @@ TEST(OutputName, RulesBuildTheNames) {
 }
 
 TEST(OutputName, ExtensionsOfThePages) {
-  const char* expected[] = {".jpg", ".bmp", ".png", ".tga", ".ico", ".gif", ".pcx", ".tif", ".emf", ".jp2"};
-  for (int page = 0; page < 10; ++page) EXPECT_EQ(OutputExtension(page), expected[page]);
+  const char* expected[] = {".jpg", ".bmp", ".png", ".tga", ".ico", ".gif",
+                            ".pcx", ".tif", ".emf", ".jp2", ".webp", ".avif"};
+  for (int page = 0; page < 12; ++page) EXPECT_EQ(OutputExtension(page), expected[page]);
   EXPECT_EQ(OutputExtension(-1), "");
-  EXPECT_EQ(OutputExtension(10), "");
+  EXPECT_EQ(OutputExtension(12), "");
   // ravlo-batch's names of the formats.
   const std::pair<const char*, int> names[] = {{"jpg", kPageJpg},  {"jpeg", kPageJpg}, {"tif", kPageTif},
                                                {"tiff", kPageTif}, {"jp2", kPageJpeg2000},
-                                               {"jpeg2000", kPageJpeg2000}, {"ico", kPageIco}};
+                                               {"jpeg2000", kPageJpeg2000}, {"ico", kPageIco},
+                                               {"webp", kPageWebp}, {"avif", kPageAvif}};
   for (const auto& [name, page] : names) {
     ASSERT_TRUE(OutputFormatNamed(name)) << name;
     EXPECT_EQ(OutputFormatNamed(name)->page, page) << name;
   }
-  for (const char* unknown : {"webp", "JPG", "", "jpe"}) EXPECT_FALSE(OutputFormatNamed(unknown)) << unknown;
+  for (const char* unknown : {"heic", "WEBP", "JPG", "", "jpe"}) EXPECT_FALSE(OutputFormatNamed(unknown)) << unknown;
 }
 
 // A word restored from a settings file is not filtered: a name that would leave the folder is refused.

@@ -83,6 +83,7 @@ TEST(SaveResult, WritesTheActivePageUnderItsName) {
       {kPageTif, "photo_thumb.tif", "II*"},
       {kPageEmf, "photo_thumb.emf", std::string("\x01\0\0\0", 4)},
       {kPageJpeg2000, "photo_thumb.jp2", std::string("\0\0\0\x0CjP  ", 8)},
+      {kPageWebp, "photo_thumb.webp", "RIFF"},
   };
   for (const Case& c : cases) {
     Fixture f(c.page);
@@ -92,7 +93,7 @@ TEST(SaveResult, WritesTheActivePageUnderItsName) {
     ASSERT_TRUE(fs::exists(expected)) << c.name;
     const std::vector<uint8_t> bytes = test::ReadFile(expected);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(c.magic.size())), c.magic) << c.name;
-    EXPECT_EQ(f.host.pending_message_calls, 10) << "one after each format test";
+    EXPECT_EQ(f.host.pending_message_calls, kFormatPageCount) << "one after each format test";
     EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path()), fs::directory_iterator()), 1);
   }
 }
@@ -105,7 +106,7 @@ TEST(SaveResult, NoActivePageWritesNothing) {
 }
 
 TEST(SaveResult, AnEmptyImageIsAFailureInEveryFormat) {
-  for (int page = kPageJpg; page <= kPageJpeg2000; ++page) {
+  for (int page = kPageJpg; page < kFormatPageCount; ++page) {
     Fixture f(page, "/in/notes.txt");
     f.host.options.RzNoChSize = true;
     f.batch.WorkBitmap = std::make_unique<TBitmap>();

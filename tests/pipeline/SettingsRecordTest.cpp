@@ -163,6 +163,10 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   Options o;
   o.RzCheckBoxNoEnlarge = true;
   o.RzComboBoxExisting = kExistingRename;
+  o.RzTrackBarWEBP = 33;
+  o.RzCheckBoxWEBPLossless = true;
+  o.RzTrackBarAVIF = 1;
+  o.RzTrackBarAVIFSpeed = 0;
   SaveSettingsFile(path, o);
   EXPECT_EQ(std::filesystem::file_size(path), 1976u);
   EXPECT_EQ(ExtendedSettingsPath(path), (dir / "Preset.ext").string());
@@ -172,12 +176,15 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   EXPECT_EQ(LoadSettingsFile(path).options, Options{});
 
   const std::string junk = "# a comment\nFormName.RzComboBoxExisting=9\nFormSize.RzCheckBoxNoEnlarge=1\r\n"
-                           "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\n";
+                           "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\nFormFormat.RzTrackBarAVIFSpeed=11\n"
+                           "FormFormat.RzTrackBarWEBP=100\n";
   test::WriteFile(dir / "Preset.ext", std::vector<uint8_t>(junk.begin(), junk.end()));
   const Options loaded = LoadSettingsFile(path).options;
   EXPECT_TRUE(loaded.RzCheckBoxNoEnlarge);
   EXPECT_EQ(loaded.RzComboBoxExisting, kExistingAsk);        // out of range: the default stays
   EXPECT_EQ(loaded.RzTrackBarJPG, Options{}.RzTrackBarJPG);  // the record's values are the record's
+  EXPECT_EQ(loaded.RzTrackBarAVIFSpeed, Options{}.RzTrackBarAVIFSpeed);
+  EXPECT_EQ(loaded.RzTrackBarWEBP, 100);
   EXPECT_EQ(ExtendedSettingsPath("/a.b/Settings"), "/a.b/Settings.ext");
 }
 
@@ -202,7 +209,7 @@ TEST(ControlTable, SetsValuesByTheirControlsNames) {
   EXPECT_EQ(o.RzColorComboBoxLogFon, 0xFF00u);
 
   const Case bad[] = {{"RzTrackBarJPG", "0"},  {"RzTrackBarJPG", "abc"}, {"RzChSizePix", "2"},
-                      {"RzPageControl1", "10"}, {"RzComboBoxFilter", "8"}, {"RzColorComboBoxLogFon", "0x1FFFFFFFF"}};
+                      {"RzPageControl1", "12"}, {"RzComboBoxFilter", "8"}, {"RzColorComboBoxLogFon", "0x1FFFFFFFF"}};
   for (const Case& c : bad) EXPECT_NE(SetControl(o, *FindControl(c.name), c.value), std::nullopt) << c.name << "=" << c.value;
   EXPECT_EQ(FindControl("NoSuchControl"), nullptr);
   EXPECT_EQ(FindControl("FormSize.RzTrackBarJPG"), nullptr);
