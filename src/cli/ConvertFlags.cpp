@@ -55,8 +55,8 @@ const FriendlyFlag kFriendlyFlags[] = {
      "\"через\" field), suffix:WORD (name_WORD), word:WORD (WORD_1, WORD_2, ...)",
      NameValue},
     {"--fast", Section::Convert, nullptr,
-     "a JPEG made much smaller is decoded at 1/2, 1/4 or 1/8 of its size first (keeping "
-     "2.5 times the new size), then resized: faster, close to the exact result but not bit-exact",
+     "decode a JPEG made much smaller at 1/2 or 1/4 or 1/8 of its size (keeping 2.5 times the new size) "
+     "and resize from there: faster; the result is close to the exact one but not bit-exact",
      FastValue},
     {"--logo", Section::Logo, "FILE", "a picture logo (BMP, JPEG, GIF, TGA, TIFF, PCX, PNG, PSD/PDD, PSP, WMF/EMF)",
      LogoFileValue},
