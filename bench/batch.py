@@ -1,16 +1,20 @@
 #!/usr/bin/python3
-"""The whole batch side by side with its codec floor and three peers: the 20 photographs of
+"""The whole batch side by side with its codec floor and four peers: the 20 photographs of
 ../shared/bench-photos, each resized so that its longer side is 1024 with Lanczos 3 and written as JPEG at
 quality 75. Run through bench/batch.sh; see bench/README.md.
 
-One core (taskset -c 0): ravlo-batch --jobs 1, the codec floor (djpeg of each photograph plus cjpeg of a
-result-sized image), libvips in one process, Pillow in one process, ImageMagick's mogrify with one thread.
-Two cores: ravlo-batch --jobs 2, libvips with two threads, Pillow and ImageMagick as two processes over
-halves of the list. The tools take turns within each round; every figure is the median of the rounds.
-Then the peak resident memory of ravlo-batch converting the 4096 x 4096 photograph alone.
+One core (taskset -c 0): ravlo-batch --jobs 1, exact and with --fast (the JPEG decoded at 1/2, 1/4 or 1/8
+first), the codec floor (djpeg of each photograph plus cjpeg of a result-sized image), libvips in one process
+(full decode), libvips' own thumbnailer (vipsthumbnail, which shrinks on load), Pillow in one process,
+ImageMagick's mogrify with one thread. Two cores: the same with --jobs 2, two threads or two processes over
+halves of the list. The tools take turns within each round; every figure is the best and the median of the
+rounds (on a shared machine the best shows the code rather than the neighbours). Then the peak resident
+memory of ravlo-batch converting the 4096 x 4096 photograph alone, and the peak signal-to-noise ratio of the
+--fast outputs (and of vipsthumbnail's) against the exact ones, photograph by photograph.
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -35,14 +39,34 @@ for f in sys.argv[2:]:
 """
 
 
+CPU = {}  # the processor time (user + system) of the last timed() of each tool, summed over its commands
+
+
 def timed(cmds, env=None):
-    """Runs the commands at once and returns the wall time until the last ends."""
+    """Runs the commands at once and returns the wall time until the last ends; adds their processor time to
+    CPU["last"]."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     procs = [subprocess.Popen(c, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for c in cmds]
     for p in procs:
         if p.wait() != 0:
             sys.exit("failed: " + " ".join(procs[0].args))
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    CPU["last"] = CPU.get("last", 0.0) + (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall
+
+
+def psnr(a, b):
+    """Peak signal-to-noise ratio of image file b against image file a over every RGB sample, in dB."""
+    import numpy
+    from PIL import Image
+    x = numpy.asarray(Image.open(a).convert("RGB"), dtype=numpy.float64)
+    y = numpy.asarray(Image.open(b).convert("RGB"), dtype=numpy.float64)
+    if x.shape != y.shape:
+        return float("nan")
+    mse = ((x - y) ** 2).mean()
+    return float("inf") if mse == 0 else 10 * numpy.log10(255 * 255 / mse)
 
 
 def main():
@@ -50,6 +74,8 @@ def main():
     ap.add_argument("--ours", default=os.path.join(ROOT, "build", "rel", "src", "cli", "ravlo-batch"))
     ap.add_argument("--vips", default="")
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--only", default="", help="comma-separated parts of the tools' names to run (default: all)")
+    ap.add_argument("--no-memory", action="store_true", help="skip the peak memory measure")
     a = ap.parse_args()
 
     files = sorted(os.path.join(PHOTOS, f) for f in os.listdir(PHOTOS) if f.endswith(".jpg"))
@@ -76,6 +102,8 @@ def main():
     env2 = dict(os.environ, MAGICK_THREAD_LIMIT="1", VIPS_CONCURRENCY="2")
     ours = [a.ours, "convert", "--size", "1024", "--filter", "lanczos3", "--format", "jpg", "--overwrite", "yes",
             "--out", out]
+    fast = ours + ["--fast"]
+    thumb = ["vipsthumbnail", "-s", "1024x1024", "-o", os.path.join(out, "%s.jpg[Q=75]")]
     magick = ["mogrify", "-path", out, "-filter", "Lanczos", "-resize", "1024x1024", "-quality", "75"]
 
     def floor():
@@ -89,27 +117,66 @@ def main():
     jobs = {
         "floor (djpeg + cjpeg)": (floor, None),
         "ravlo-batch --jobs 1": (lambda: timed([one + ours + ["--jobs", "1"] + files]), "one"),
+        "ravlo-batch --fast --jobs 1": (lambda: timed([one + fast + ["--jobs", "1"] + files]), "one"),
+        "vipsthumbnail": (lambda: timed([one + thumb + files], env1), "one"),
         "libvips, one process": (lambda: timed([one + [a.vips, out] + files], env1), "one") if a.vips else None,
         "Pillow": (lambda: timed([one + ["/usr/bin/python3", pillow, out] + files]), "one"),
         "ImageMagick mogrify": (lambda: timed([one + magick + files], env1), "one"),
         "ravlo-batch --jobs 2": (lambda: timed([ours + ["--jobs", "2"] + files]), "two"),
+        "ravlo-batch --fast --jobs 2": (lambda: timed([fast + ["--jobs", "2"] + files]), "two"),
+        "vipsthumbnail, 2 threads": (lambda: timed([thumb + files], env2), "two"),
         "libvips, 2 threads": (lambda: timed([[a.vips, out] + files], env2), "two") if a.vips else None,
         "Pillow, 2 processes": (lambda: timed([["/usr/bin/python3", pillow, out] + h for h in halves]), "two"),
         "ImageMagick, 2 processes": (lambda: timed([magick + h for h in halves], env1), "two"),
     }
-    jobs = {k: v for k, v in jobs.items() if v}
+    only = [w for w in a.only.split(",") if w]
+    jobs = {k: v for k, v in jobs.items() if v and (not only or k.startswith("floor") or any(w in k for w in only))}
     times = {k: [] for k in jobs}
+    cpu = {k: [] for k in jobs}
     for r in range(a.rounds):
         for name, (run, _) in jobs.items():
+            CPU["last"] = 0.0
             times[name].append(run())
-            print(f"round {r + 1}: {name}: {times[name][-1]:.2f} s", file=sys.stderr)
+            cpu[name].append(CPU["last"])
+            print(f"round {r + 1}: {name}: {times[name][-1]:.2f} s, processor {cpu[name][-1]:.2f} s", file=sys.stderr)
 
-    base = statistics.median(times["floor (djpeg + cjpeg)"])
-    print(f"| tool | cores | seconds (median of {a.rounds}) | x one-core floor |")
-    print("|---|---|---|---|")
+    base = min(times["floor (djpeg + cjpeg)"])
+    print(f"| tool | cores | seconds, best of {a.rounds} | median | x one-core floor (best) "
+          f"| processor seconds, best |")
+    print("|---|---|---|---|---|---|")
     for name, (_, cores) in jobs.items():
-        m = statistics.median(times[name])
-        print(f"| {name} | {'2' if cores == 'two' else '1'} | {m:.2f} | {m / base:.2f} |")
+        b, m = min(times[name]), statistics.median(times[name])
+        print(f"| {name} | {'2' if cores == 'two' else '1'} | {b:.2f} | {m:.2f} | {b / base:.2f} "
+              f"| {min(cpu[name]):.2f} |")
+    for one_core in ("ravlo-batch --fast --jobs 1", "ravlo-batch --jobs 1"):
+        if one_core in times and "vipsthumbnail" in times:
+            print(f"\n{one_core} against vipsthumbnail, one core, best of each: "
+                  f"{min(times['vipsthumbnail']) / min(times[one_core]):.2f} x as fast in wall time, "
+                  f"{min(cpu['vipsthumbnail']) / min(cpu[one_core]):.2f} x in processor time")
+
+    # The quick reduction's outputs against the exact ones, and the thumbnailer's for comparison.
+    dirs = {k: os.path.join(work, k) for k in ("exact", "fast", "thumb")}
+    for d in dirs.values():
+        os.makedirs(d)
+    subprocess.run(ours[:-1] + [dirs["exact"], "--name", "keep", "--jobs", "2"] + files, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(ours[:-1] + [dirs["fast"], "--name", "keep", "--fast", "--jobs", "2"] + files,
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(thumb[:-1] + [os.path.join(dirs["thumb"], "%s.jpg[Q=75]")] + files, check=True)
+    print("\n| photograph | size | --fast vs exact, dB | vipsthumbnail vs exact, dB |")
+    print("|---|---|---|---|")
+    worst = float("inf")
+    for f in files:
+        name = os.path.basename(f)
+        p = psnr(os.path.join(dirs["exact"], name), os.path.join(dirs["fast"], name))
+        q = psnr(os.path.join(dirs["exact"], name), os.path.join(dirs["thumb"], name))
+        worst = min(worst, p)
+        w, h = Image.open(f).size
+        print(f"| {name} | {w} x {h} | {p:.2f} | {q:.2f} |")
+    print(f"\nLowest PSNR of --fast against the exact output: {worst:.2f} dB")
+    if a.no_memory:
+        shutil.rmtree(work)
+        return
 
     # Peak memory of one photograph alone, against its decoded pixels.
     largest = os.path.join(PHOTOS, LARGEST)

@@ -29,7 +29,7 @@ enum class Section { Convert, Logo };
 struct FriendlyFlag {
   const char* flag;
   Section section;
-  const char* value;  // the value's placeholder in the help
+  const char* value;  // the value's placeholder in the help; nullptr: a switch, given without a value
   const char* help;   // nullptr: a spelling not listed
   FlagParser parse;
   const char* control = nullptr;  // the control the placeholders of its help read
@@ -54,6 +54,10 @@ const FriendlyFlag kFriendlyFlags[] = {
      "number:START (START, START+1, ...), number:START:SKIP (every SKIP+1: the name dialog's\n"
      "\"через\" field), suffix:WORD (name_WORD), word:WORD (WORD_1, WORD_2, ...)",
      NameValue},
+    {"--fast", Section::Convert, nullptr,
+     "decode a JPEG made much smaller at 1/2 or 1/4 or 1/8 of its size (keeping 2.5 times the new size) "
+     "and resize from there: faster; the result is close to the exact one but not bit-exact",
+     FastValue},
     {"--logo", Section::Logo, "FILE", "a picture logo (BMP, JPEG, GIF, TGA, TIFF, PCX, PNG, PSD/PDD, PSP, WMF/EMF)",
      LogoFileValue},
     {"--logo-text", Section::Logo, "TEXT", "a text logo", LogoTextValue},
@@ -231,7 +235,7 @@ std::string SectionHelp(Section section, size_t width) {
   std::string help;
   for (const FriendlyFlag& f : kFriendlyFlags) {
     if (f.section != section || !f.help) continue;
-    std::string lead = std::string("  ") + f.flag + " " + f.value;
+    std::string lead = std::string("  ") + f.flag + (f.value ? std::string(" ") + f.value : "");
     lead.resize(std::max(width, lead.size() + 1), ' ');
     const std::string text = Wrapped(Described(f), kHelpWidth - width);
     help += lead;
@@ -300,6 +304,10 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       r.changes.emplace_back("--set", "RzCheckBoxNoEnlarge=1");
       continue;
     }
+    if (const FriendlyFlag* f = FindFriendly(a); f && !f->value) {
+      r.changes.emplace_back(a, "");
+      continue;
+    }
     std::string value;
     const size_t eq = a.find('=');
     const bool has_value = eq != std::string::npos && a.rfind("--", 0) == 0;
@@ -307,8 +315,10 @@ std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std
       value = a.substr(eq + 1);
       a = a.substr(0, eq);
     }
+    const FriendlyFlag* friendly = FindFriendly(a);
+    if (friendly && !friendly->value) return a + " takes no value";
     const bool valued = a == "--settings" || a == "--set" || a == "--out" || a == "--overwrite" || a == "--jobs" ||
-                        a == "--files-from" || a == "--shard" || a == "--report" || FindFriendly(a);
+                        a == "--files-from" || a == "--shard" || a == "--report" || friendly;
     if (!valued) return "unknown option '" + a + "'";
     if (!has_value) {
       if (i + 1 >= args.size()) return a + " needs a value";

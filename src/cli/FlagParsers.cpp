@@ -138,6 +138,11 @@ std::optional<std::string> PaletteValue(const std::string& flag, const std::stri
   return ListItemValue(flag, v, kGifPaletteItems, "RzComboBoxGIFReduction", out);
 }
 
+std::optional<std::string> FastValue(const std::string&, const std::string&, ControlSettings& out) {
+  out = {{"RzCheckBoxFast", "1"}};
+  return std::nullopt;
+}
+
 std::optional<std::string> NameValue(const std::string&, const std::string& v, ControlSettings& out) {
   const size_t colon = v.find(':');
   const bool has_arg = colon != std::string::npos;

@@ -24,6 +24,9 @@ struct Options {
   std::string RzEditHight = "200";
   // "Не увеличивать": a picture already inside the requested size keeps its size (it is still sharpened).
   bool RzCheckBoxNoEnlarge = false;
+  // "Быстрое уменьшение (приблизительно)": a JPEG made much smaller is decoded at 1/2, 1/4 or 1/8 of its size
+  // first (the library's scaled decode; DraftReduction in TargetSize.h), then resized. Faster, not bit-exact.
+  bool RzCheckBoxFast = false;
 
   // Output name dialog (FormName).
   bool RzNoChName = false;

@@ -36,7 +36,7 @@ void Sharpen(TBitmap& bitmap, const ResizeSettings& r) {
 
 // The resize of a JPEG file fed strip by strip as the rows are decoded, or null when this file and these
 // options do not allow it (the caller then takes the two steps one after the other, which fail as they do).
-std::unique_ptr<TStreamResample> StreamFor(const JpegRows& jpeg, const Options& o) {
+std::unique_ptr<TStreamResample> StreamFor(JpegRows& jpeg, const Options& o) {
   const ResizeSettings r = ResizeSettingsOf(o);
   if (!IsKernel(r.filter)) return nullptr;
   try {
@@ -44,7 +44,13 @@ std::unique_ptr<TStreamResample> StreamFor(const JpegRows& jpeg, const Options& 
     CheckImageSize(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? 1 : 3);
     const TargetSize size = ComputeTargetSize(r, jpeg.Width(), jpeg.Height());
     if (size.width <= 0 || size.height <= 0 || KeepsItsSize(r, jpeg.Width(), jpeg.Height(), size)) return nullptr;
-    return std::make_unique<TStreamResample>(jpeg.Width(), jpeg.Height(), size.width, size.height, r.filter);
+    // "Быстрое уменьшение": the library decodes at 1/d of the size, ceil(width / d) x ceil(height / d), and the
+    // resize goes on from there. The decode is scaled last, once nothing else can fail.
+    const int d = DraftReduction(r, jpeg.Width(), jpeg.Height(), size);
+    const int width = (jpeg.Width() + d - 1) / d, height = (jpeg.Height() + d - 1) / d;
+    auto stream = std::make_unique<TStreamResample>(width, height, size.width, size.height, r.filter);
+    jpeg.ReduceBy(d);
+    return jpeg.Width() == width && jpeg.Height() == height ? std::move(stream) : nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "pipeline/TargetSize.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "pipeline/BatchError.h"
 #include "pipeline/Controls.h"
@@ -22,6 +23,7 @@ ResizeSettings ResizeSettingsOf(const Options& o) {
   using R = ResizeSettings::Rule;
   ResizeSettings s;
   s.no_enlarge = o.RzCheckBoxNoEnlarge;
+  s.fast = o.RzCheckBoxFast;
   s.filter = o.RzComboBoxFilter;
   static const ControlBinding& sharpness = *FindControl("RzChet");
   s.sharpness = o.RzChet + sharpness.shown_offset;
@@ -77,6 +79,19 @@ TargetSize ComputeTargetSize(const ResizeSettings& s, int width, int height) {
 
 TargetSize ComputeTargetSize(const Options& o, int width, int height) {
   return ComputeTargetSize(ResizeSettingsOf(o), width, height);
+}
+
+int DraftReduction(const ResizeSettings& s, int width, int height, const TargetSize& target) {
+  if (!s.fast || target.width <= 0 || target.height <= 0) return 1;
+  const int64_t w = width, h = height, tw = target.width, th = target.height;
+  if (2 * tw > w || 2 * th > h) return 1;
+  int best = 1;
+  for (int64_t d : {2, 4, 8}) {
+    const int64_t dw = (w + d - 1) / d, dh = (h + d - 1) / d;
+    if (dw * kDraftMarginDen >= tw * kDraftMarginNum && dh * kDraftMarginDen >= th * kDraftMarginNum)
+      best = static_cast<int>(d);
+  }
+  return best;
 }
 
 bool KeepsItsSize(const ResizeSettings& s, int width, int height, const TargetSize& target) {

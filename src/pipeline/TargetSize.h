@@ -1,6 +1,6 @@
-// The resize step's reading of the options: the image size dialog's rule, "Не увеличивать", the output
-// format page (icons are 32 x 32), the filter and the sharpness, translated once into ResizeSettings; and
-// the new size of the working image from them.
+// The resize step's reading of the options: the image size dialog's rule, "Не увеличивать", the quick
+// reduction, the output format page (icons are 32 x 32), the filter and the sharpness, translated once into
+// ResizeSettings; and the new size of the working image from them.
 #pragma once
 #include <optional>
 #include <string>
@@ -33,6 +33,7 @@ struct ResizeSettings {
   int amount = 0;             // the other rules
   std::optional<std::string> unreadable;  // the chosen rule's text when it is not a strict integer
   bool no_enlarge = false;    // "Не увеличивать"
+  bool fast = false;          // "Быстрое уменьшение (приблизительно)": see DraftReduction
   int filter = -1;            // the filter list's item: a kernel index, or -1 / kFilterCount for none
   int sharpness = 0;          // the sharpness the slider shows, 0..40 (0: none)
 };
@@ -48,5 +49,15 @@ TargetSize ComputeTargetSize(const Options& options, int width, int height);
 
 // "Не увеличивать" is ticked and the image already fits inside the target: it keeps its size.
 bool KeepsItsSize(const ResizeSettings& settings, int width, int height, const TargetSize& target);
+
+// "Быстрое уменьшение (приблизительно)": the denominator d (1, 2, 4 or 8) at which a JPEG of width x height
+// is decoded before its resize to `target`. 1 (the exact decode) unless the box is ticked and the target is at
+// most half the image on both axes; otherwise the largest d whose decode, ceil(width / d) x ceil(height / d),
+// stays at least kDraftMargin times the target on both axes. The margin is 2.5: the smallest that kept the
+// benchmark's photographs, made 1024 pixels long and written as JPEG at quality 75, within 38 dB of the exact
+// output (bench/README.md); at 2.25 a detailed photograph fell to 35 dB, mostly through the JPEG writer's
+// rounding of the slightly different pixels.
+inline constexpr int kDraftMarginNum = 5, kDraftMarginDen = 2;
+int DraftReduction(const ResizeSettings& settings, int width, int height, const TargetSize& target);
 
 }  // namespace ravlo

@@ -101,6 +101,15 @@ bool Start(JpegSession& s) {
   return true;
 }
 
+// Sets the output to 1/denominator of the image's size. Returns false after a library error.
+bool Rescale(JpegSession& s, unsigned denominator) {
+  if (setjmp(s.jump)) return false;
+  s.cinfo.scale_num = 1;
+  s.cinfo.scale_denom = denominator;
+  jpeg_calc_output_dimensions(&s.cinfo);
+  return true;
+}
+
 // Decodes up to `count` rows into rows[0..count): directly, or through `cmyk_row` for CMYK files. Sets
 // `*done` to the rows that came; returns false after a library error.
 bool ReadRows(JpegSession& s, uint8_t* const* rows, int count, uint8_t* cmyk_row, int* done) {
@@ -145,6 +154,15 @@ JpegRows::JpegRows(Bytes data) : s_(std::make_unique<JpegSession>()) {
 }
 
 JpegRows::~JpegRows() = default;
+
+void JpegRows::ReduceBy(int denominator) {
+  if (started_) throw ImageError("JPEG: the scale is chosen before the first row");
+  if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+    throw ImageError("JPEG: the scale is 1/1, 1/2, 1/4 or 1/8");
+  JpegSession& s = *s_;
+  if (!Rescale(s, static_cast<unsigned>(denominator))) throw ImageError(std::string("JPEG: ") + s.message);
+  if (s.cmyk) cmyk_row_.resize(static_cast<size_t>(s.cinfo.output_width) * 4);
+}
 
 int JpegRows::Width() const { return static_cast<int>(s_->cinfo.output_width); }
 int JpegRows::Height() const { return static_cast<int>(s_->cinfo.output_height); }

@@ -20,6 +20,11 @@ class JpegRows {
   JpegRows(const JpegRows&) = delete;
   JpegRows& operator=(const JpegRows&) = delete;
 
+  // Before the first Read: decode at 1/denominator of the size (2, 4 or 8; 1 is the full size) with the
+  // library's scaled transform, which gives ceil(width / d) x ceil(height / d) and is not the full decode
+  // reduced exactly. Width() and Height() then give the reduced size.
+  void ReduceBy(int denominator);
+
   int Width() const;
   int Height() const;
   bool Grey() const;

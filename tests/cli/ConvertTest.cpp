@@ -55,6 +55,7 @@ TEST(Convert, BadUsageExitsWithTwo) {
       s.Out() + "--filter sinc " + s.a,
       s.Out() + "--bits 3 " + s.a,
       s.Out() + "--size 10x " + s.a,
+      s.Out() + "--fast=1 " + s.a,                                 // a switch takes no value
   };
   for (const std::string& args : cases) {
     const test::CommandResult r = Convert(args);
@@ -138,6 +139,28 @@ TEST(Convert, FriendlyFlagsSetTheControls) {
     EXPECT_FALSE(files[0].empty()) << c.friendly;
     EXPECT_EQ(files[0], files[1]) << c.friendly;
   }
+}
+
+// --fast ticks "Быстрое уменьшение": a photograph reduced well below half comes out as with the control set by
+// name, and not as the exact output.
+TEST(Convert, FastIsTheQuickReductionControl) {
+  test::TempDir dir;
+  const fs::path src = test::BenchPhotos() / "small" / "s2_native_Blinds.jpg";
+  std::vector<uint8_t> files[3];
+  const char* ways[] = {"--fast", "--set RzCheckBoxFast=1", ""};
+  for (int way = 0; way < 3; ++way) {
+    const fs::path out = dir / ("out" + std::to_string(way));
+    fs::create_directory(out);
+    const test::CommandResult r = Convert("--out " + Quote(out.string()) + " --name keep --size 200 --filter lanczos3 " +
+                                          ways[way] + " " + Quote(src.string()));
+    ASSERT_EQ(r.exit_code, 0) << ways[way] << "\n" << r.out;
+    files[way] = test::ReadFile(out / "s2_native_Blinds.jpg");
+  }
+  EXPECT_FALSE(files[0].empty());
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_NE(files[0], files[2]);
+  const test::CommandResult help = Convert("--help");
+  EXPECT_NE(help.out.find("  --fast  "), std::string::npos) << help.out;
 }
 
 TEST(Convert, SettingsFileThenSetInOrder) {

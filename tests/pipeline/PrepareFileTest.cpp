@@ -3,10 +3,12 @@
 // truncated files; the rows decoded straight into the bitmap are the copy rule's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "encoders/Writers.h"
 #include "pipeline/PrepareFile.h"
+#include "pipeline/TargetSize.h"
 #include "platform/Limits.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
@@ -26,6 +28,84 @@ void ExpectSameBitmap(const TBitmap& a, const TBitmap& b, const std::string& wha
   const size_t row = (static_cast<size_t>(a.Width()) * BitsPerPixel(a.GetPixelFormat()) + 7) / 8;
   for (int y = 0; y < a.Height(); ++y)
     ASSERT_EQ(std::memcmp(a.ScanLine(y), b.ScanLine(y), row), 0) << what << ", row " << y;
+}
+
+// Peak signal-to-noise ratio of b against a over every byte of their 24-bit rows, in dB; infinite when equal.
+double Psnr(const TBitmap& a, const TBitmap& b) {
+  EXPECT_TRUE(a.GetPixelFormat() == PixelFormat::pf24bit && b.GetPixelFormat() == PixelFormat::pf24bit);
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t *p = a.ScanLine(y), *q = b.ScanLine(y);
+    for (int x = 0; x < a.Width() * 3; ++x) sum += (p[x] - q[x]) * (p[x] - q[x]);
+  }
+  const double mse = sum / (3.0 * a.Width() * a.Height());
+  return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The same file prepared exactly and with "Быстрое уменьшение".
+std::pair<PreparedFile, PreparedFile> ExactAndFast(const fs::path& file, Options o) {
+  o.RzCheckBoxFast = false;
+  PreparedFile exact = PrepareFile(file.string(), &o);
+  o.RzCheckBoxFast = true;
+  PreparedFile fast = PrepareFile(file.string(), &o);
+  for (const PreparedFile* f : {&exact, &fast}) {
+    EXPECT_FALSE(f->load_failed || f->resize_failed) << file << ": " << f->reason;
+    EXPECT_TRUE(f->resized) << file;
+  }
+  EXPECT_EQ(fast.source_width, exact.source_width) << file << ": the source as it is, not as decoded";
+  EXPECT_EQ(fast.source_height, exact.source_height) << file;
+  return {std::move(exact), std::move(fast)};
+}
+
+// The reduction on load: none unless the box is ticked and the target is at most half the image on both
+// axes; then the strongest that leaves 2.5 times the target (the decode is ceil(size / d)).
+TEST(DraftReduction, HalfTheImageOrLessAndTheMargin) {
+  struct Case { int w, h; TargetSize target; bool ticked; int d; };
+  const Case cases[] = {
+      {6028, 3391, {1024, 576}, false, 1},  // unticked
+      {6028, 3391, {1024, 576}, true, 2},   // 3014 x 1696; 1507 x 848 is short of 2560 x 1440
+      {4000, 3000, {1024, 768}, true, 1},   // 2000 x 1500 is short of 2560 x 1920
+      {5120, 3200, {1024, 640}, true, 2},   // exactly the margin
+      {5119, 3200, {1024, 640}, true, 2},   // ceil(5119 / 2) = 2560
+      {5118, 3200, {1024, 640}, true, 1},   // 2559
+      {1920, 1200, {200, 125}, true, 2},    // 960 x 600; 480 < 500
+      {1920, 1200, {120, 75}, true, 4},     // 480 x 300; 240 < 300
+      {20000, 20000, {100, 100}, true, 8},  // never beyond 1/8
+      {300, 200, {150, 100}, true, 1},      // exactly half: allowed, but 1/2 leaves no margin
+      {300, 200, {151, 100}, true, 1},      // over half on one axis
+      {6000, 3000, {1024, 1600}, true, 1},  // over half on the other axis (a custom size)
+      {4000, 3000, {0, 0}, true, 1},
+  };
+  for (const Case& c : cases) {
+    ResizeSettings s = ResizeSettingsOf(Options{});
+    s.fast = c.ticked;
+    EXPECT_EQ(DraftReduction(s, c.w, c.h, c.target), c.d) << c.w << "x" << c.h << " to " << c.target.width << "x"
+                                                          << c.target.height;
+  }
+}
+
+// On photographs the quick path stays within 38 dB of the exact pixels (it is never equal to them: the
+// reduction really ran), for the sharpest filter and the softest, with sharpening after. (The batch's figure,
+// after both are written as JPEG, is in bench/README.md.)
+TEST(FastReduction, PhotographsStayCloseToTheExactResult) {
+  const fs::path small = test::BenchPhotos() / "small";
+  for (const char* name : {"s1_native_Storm.jpg", "s3_native_RainDrops.jpg", "s5_down_TwoWings.jpg"}) {
+    for (const char* size : {"120", "200"}) {  // decoded at 1/4 and 1/2
+      for (int filter : {1, 5}) {
+        Options o;
+        o.RzEditPix = size;
+        o.RzComboBoxFilter = filter;
+        o.RzChet = filter == 5 ? 3 : 1;
+        const std::string what = std::string(name) + " to " + size + ", filter " + std::to_string(filter);
+        const auto [exact, fast] = ExactAndFast(small / name, o);
+        ASSERT_EQ(fast.bitmap->Width(), exact.bitmap->Width()) << what;
+        ASSERT_EQ(fast.bitmap->Height(), exact.bitmap->Height()) << what;
+        const double psnr = Psnr(*exact.bitmap, *fast.bitmap);
+        EXPECT_GE(psnr, 38.0) << what;
+        EXPECT_LT(psnr, INFINITY) << what << ": no reduction on load";
+      }
+    }
+  }
 }
 
 class JpegSources : public ::testing::Test {
@@ -84,6 +164,26 @@ TEST_F(JpegSources, StreamedResizeGivesTheTwoStepBytes) {
         ResizeBitmap(*loaded.bitmap, o);
         ExpectSameBitmap(*streamed.bitmap, *loaded.bitmap, what);
       }
+    }
+  }
+}
+
+// A target larger than half the image is never reduced on load: the quick path gives the exact bytes. Well
+// below half, every kind of JPEG (grey, CMYK, cut short) takes the reduced decode to the same size.
+TEST_F(JpegSources, FastReductionOnlyBelowHalf) {
+  for (const char* name : {"colour.jpg", "grey.jpg", "cmyk.jpg", "truncated.jpg"}) {
+    const PreparedFile probe = PrepareFile(File(name).string(), nullptr);
+    const int longer = std::max(probe.bitmap->Width(), probe.bitmap->Height());
+    for (int size : {longer / 2 + 1, longer - 1, 2 * longer, longer / 8}) {
+      Options o;
+      o.RzEditPix = std::to_string(size);
+      o.RzComboBoxFilter = 5;
+      const std::string what = std::string(name) + " to " + o.RzEditPix;
+      const auto [exact, fast] = ExactAndFast(File(name), o);
+      ASSERT_EQ(fast.bitmap->Width(), exact.bitmap->Width()) << what;
+      ASSERT_EQ(fast.bitmap->Height(), exact.bitmap->Height()) << what;
+      if (size > longer / 2) ExpectSameBitmap(*fast.bitmap, *exact.bitmap, what);
+      else EXPECT_LT(Psnr(*exact.bitmap, *fast.bitmap), INFINITY) << what << ": no reduction on load";
     }
   }
 }

@@ -162,6 +162,7 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   const std::string path = (dir / "Preset.dat").string();
   Options o;
   o.RzCheckBoxNoEnlarge = true;
+  o.RzCheckBoxFast = true;
   o.RzComboBoxExisting = kExistingRename;
   o.RzTrackBarWEBP = 33;
   o.RzCheckBoxWEBPLossless = true;
@@ -176,11 +177,13 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   EXPECT_EQ(LoadSettingsFile(path).options, Options{});
 
   const std::string junk = "# a comment\nFormName.RzComboBoxExisting=9\nFormSize.RzCheckBoxNoEnlarge=1\r\n"
+                           "FormSize.RzCheckBoxFast=1\n"
                            "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\nFormFormat.RzTrackBarAVIFSpeed=11\n"
                            "FormFormat.RzTrackBarWEBP=100\n";
   test::WriteFile(dir / "Preset.ext", std::vector<uint8_t>(junk.begin(), junk.end()));
   const Options loaded = LoadSettingsFile(path).options;
   EXPECT_TRUE(loaded.RzCheckBoxNoEnlarge);
+  EXPECT_TRUE(loaded.RzCheckBoxFast);
   EXPECT_EQ(loaded.RzComboBoxExisting, kExistingAsk);        // out of range: the default stays
   EXPECT_EQ(loaded.RzTrackBarJPG, Options{}.RzTrackBarJPG);  // the record's values are the record's
   EXPECT_EQ(loaded.RzTrackBarAVIFSpeed, Options{}.RzTrackBarAVIFSpeed);
