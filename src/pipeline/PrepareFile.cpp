@@ -17,6 +17,7 @@
 #include "readers/InputFormats.h"
 #include "readers/JpegRows.h"
 #include "readers/Registry.h"
+#include "readers/RowSource.h"
 
 namespace ravlo {
 
@@ -35,46 +36,69 @@ void Sharpen(TBitmap& bitmap, const Options& o) {
   }
 }
 
-// The resize of a JPEG file fed strip by strip as the rows are decoded, or null when this file and these
-// options do not allow it (the caller then takes the two steps one after the other, which fail as they do).
-std::unique_ptr<TStreamResample> StreamFor(const JpegRows& jpeg, const Options& o) {
+// The rows of a file that can be decoded strip by strip into the resize, or null: it is loaded whole. The one
+// place that decides for every route (the general reader's formats, the PNG source).
+std::unique_ptr<RowSource> RowsFor(BatchRoute route, const std::string& path, const FormatEntry* format, Bytes data) {
+  if (route == BatchRoute::kGeneral && format) return OpenRowSource(format->decode, data);
+  if (route == BatchRoute::kPngSource) return OpenPngSourceRows(path);
+  return nullptr;
+}
+
+// The resize fed strip by strip as the rows are decoded, or null when these options do not allow it (the
+// caller then takes the two steps one after the other, which fail as they do).
+std::unique_ptr<TStreamResample> StreamFor(const RowSource& rows, const Options& o) {
   if (!IsKernel(o.RzComboBoxFilter)) return nullptr;
   try {
     // The size limits hold as if the image were loaded whole: a file beyond them fails its load.
-    CheckImageSize(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? 1 : 3);
-    const TargetSize size = ComputeTargetSize(o, jpeg.Width(), jpeg.Height());
-    if (size.width <= 0 || size.height <= 0 || KeepsItsSize(o, jpeg.Width(), jpeg.Height(), size)) return nullptr;
-    return std::make_unique<TStreamResample>(jpeg.Width(), jpeg.Height(), size.width, size.height,
+    CheckImageSize(rows.Width(), rows.Height(), rows.LoadBytesPerPixel());
+    const TargetSize size = ComputeTargetSize(o, rows.Width(), rows.Height());
+    if (size.width <= 0 || size.height <= 0 || KeepsItsSize(o, rows.Width(), rows.Height(), size)) return nullptr;
+    return std::make_unique<TStreamResample>(rows.Width(), rows.Height(), size.width, size.height,
                                              o.RzComboBoxFilter);
   } catch (const std::exception&) {
     return nullptr;
   }
 }
 
-// Decodes every row of the JPEG into the streamed resize. Rows that never come are black, as in a loaded
-// image; a grey file's levels become grey triples, as its 256-grey palette does.
-TBitmap DecodeIntoResize(JpegRows& jpeg, TStreamResample& resize) {
-  const int width = jpeg.Width(), height = jpeg.Height();
-  std::vector<uint8_t> grey(jpeg.Grey() ? static_cast<size_t>(width) * TStreamResample::kStripRows : 0);
+// Decodes every row into the streamed resize. Rows that never come are black, as in a loaded image.
+TBitmap DecodeIntoResize(RowSource& source, TStreamResample& resize) {
+  const int width = source.Width(), height = source.Height();
   bool ended = false;
   for (int y0 = 0; y0 < height; y0 += TStreamResample::kStripRows) {
     const int n = std::min(TStreamResample::kStripRows, height - y0);
     uint8_t* rows[TStreamResample::kStripRows];
-    for (int r = 0; r < n; ++r)
-      rows[r] = jpeg.Grey() ? grey.data() + static_cast<size_t>(r) * width : resize.StripRow(r);
-    const int got = ended ? 0 : jpeg.Read(rows, n);
+    for (int r = 0; r < n; ++r) rows[r] = resize.StripRow(r);
+    const int got = ended ? 0 : source.ReadBgr(rows, n);
     if (got < n) ended = true;
-    for (int r = 0; r < n; ++r) {
-      uint8_t* out = resize.StripRow(r);
-      if (r >= got) {
-        std::memset(out, 0, static_cast<size_t>(width) * 3);
-      } else if (jpeg.Grey()) {
-        for (int x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = rows[r][x];
-      }
-    }
+    for (int r = got; r < n; ++r) std::memset(rows[r], 0, static_cast<size_t>(width) * 3);
     resize.PushStrip(n);
   }
   return resize.Finish();
+}
+
+// The loading step's whole image of a file, by its route.
+void LoadWhole(BatchRoute route, const std::string& path, const FormatEntry* format, Bytes data, PreparedFile& out) {
+  TBitmap& bitmap = *out.bitmap;
+  if (route == BatchRoute::kGeneral) {
+    if (format->decode == DecodeJpeg) {
+      JpegRows jpeg(data);
+      bitmap = DecodeJpegToBitmap(jpeg);
+      out.ended_early = jpeg.EndedEarly();
+    } else {
+      const DecodedImage decoded = format->decode(data);
+      out.ended_early = decoded.ended_early;
+      bitmap = CopyToBitmap(decoded);
+    }
+  } else if (route == BatchRoute::kPngSource) {
+    LoadPngSource(path, bitmap, &out.ended_early);
+  } else if (route == BatchRoute::kIcon) {
+    bitmap = DecodeIconOnWhite(ReadWholeFile(path));
+  } else if (route == BatchRoute::kPhotoCd) {
+    bitmap = CopyToBitmap(DecodePcd(ReadWholeFile(path)));
+  } else if (route == BatchRoute::kPsp) {
+    bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
+  }
+  // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.
 }
 
 }  // namespace
@@ -126,35 +150,29 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   }
   try {
     const BatchRoute route = BatchRouteOf(ExtensionOf(path));
+    PixelMemory data;
+    const FormatEntry* format = nullptr;
     if (route == BatchRoute::kGeneral) {
       if (ProbeFormat(path).empty()) return fail("no format recognises this file");
-      const PixelMemory data = ReadWholeFile(path);
+      data = ReadWholeFile(path);
       const Bytes all(data.data(), data.size());
-      const FormatEntry* format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
+      format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
       if (!format) return fail(path + ": no format recognises this file");
-      if (format->decode != DecodeJpeg) {
-        const DecodedImage decoded = format->decode(all);
-        out.ended_early = decoded.ended_early;
-        bitmap = CopyToBitmap(decoded);
-      } else {
-        JpegRows jpeg(all);
-        out.source_width = jpeg.Width();
-        out.source_height = jpeg.Height();
-        const std::unique_ptr<TStreamResample> stream = resize ? StreamFor(jpeg, *resize) : nullptr;
-        out.resized = stream != nullptr;
-        bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
-        out.ended_early = jpeg.EndedEarly();
-      }
-    } else if (route == BatchRoute::kPngSource) {
-      LoadPngSource(path, bitmap, &out.ended_early);
-    } else if (route == BatchRoute::kIcon) {
-      bitmap = DecodeIconOnWhite(ReadWholeFile(path));
-    } else if (route == BatchRoute::kPhotoCd) {
-      bitmap = CopyToBitmap(DecodePcd(ReadWholeFile(path)));
-    } else if (route == BatchRoute::kPsp) {
-      bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
     }
-    // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.
+    const Bytes all(data.data(), data.size());
+    // Streamed or whole: with a resize to run, a file whose rows can come one after the other is decoded
+    // strip by strip into it, so that its full-size image never exists.
+    const std::unique_ptr<RowSource> rows = resize ? RowsFor(route, path, format, all) : nullptr;
+    const std::unique_ptr<TStreamResample> stream = rows ? StreamFor(*rows, *resize) : nullptr;
+    if (stream) {
+      out.source_width = rows->Width();
+      out.source_height = rows->Height();
+      bitmap = DecodeIntoResize(*rows, *stream);
+      out.resized = true;
+      out.ended_early = rows->EndedEarly();
+    } else {
+      LoadWhole(route, path, format, all, out);
+    }
   } catch (const std::exception& e) {
     return fail(e.what());
   }

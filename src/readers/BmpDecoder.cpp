@@ -11,11 +11,14 @@
 // - Embedded JPEG or PNG images, OS/2 Huffman coding and 64-bit pixels are refused.
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "readers/Decoders.h"
 #include "readers/DecoderKit.h"
+#include "readers/RowSource.h"
 
 namespace ravlo {
 
@@ -144,46 +147,55 @@ void DecodeRle(Bytes d, const Header& h, DecodedImage& im) {
   }
 }
 
-void DecodePlain(Bytes d, const Header& h, DecodedImage& im) {
-  const int64_t w = h.width, rows = h.height, bpp = h.bpp;
+// File row `fr` (counted from the start of the pixel data) of an uncompressed image into q, in the layout.
+void PlainRow(Bytes d, const Header& h, Layout layout, int64_t fr, uint8_t* q) {
+  const int64_t w = h.width, bpp = h.bpp;
   const int64_t stride = (w * bpp + 31) / 32 * 4;
-  // The last row may lack its padding.
-  Need(d, h.data_start, stride * (rows - 1) + (w * bpp + 7) / 8, "BMP pixel data");
-
   bool direct = true;
   if (bpp == 16 || bpp == 32) MaskedLayout(static_cast<int>(bpp), h.masks, &direct);
-  const Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
-  const int out_bpp = BytesPerPixel(im.layout);
-
-  for (int64_t fr = 0; fr < rows; ++fr) {
-    const uint8_t* s = d.data() + h.data_start + fr * stride;
-    uint8_t* q = im.Row(static_cast<int>(h.top_down ? fr : rows - 1 - fr));
-    if (bpp <= 8) {
-      const int per_byte = static_cast<int>(8 / bpp);
-      const unsigned mask = (1u << bpp) - 1;
-      for (int64_t x = 0; x < w; ++x) {
-        const int shift = static_cast<int>(8 - bpp * (x % per_byte + 1));
-        q[x] = static_cast<uint8_t>((s[x / per_byte] >> shift) & mask);
-      }
-    } else if (direct) {
-      std::memcpy(q, s, static_cast<size_t>(w * out_bpp));
-    } else {
-      const size_t at = h.data_start + static_cast<size_t>(fr * stride);
-      for (int64_t x = 0; x < w; ++x) {
-        const uint32_t v = bpp == 16 ? Le16(d, at + 2 * x) : Le32(d, at + 4 * x);
-        uint8_t* o = q + x * out_bpp;
-        o[0] = b.Get(v);
-        o[1] = g.Get(v);
-        o[2] = r.Get(v);
-        if (out_bpp == 4) o[3] = a.Get(v);
-      }
+  const int out_bpp = BytesPerPixel(layout);
+  const uint8_t* s = d.data() + h.data_start + fr * stride;
+  if (bpp <= 8) {
+    const int per_byte = static_cast<int>(8 / bpp);
+    const unsigned mask = (1u << bpp) - 1;
+    for (int64_t x = 0; x < w; ++x) {
+      const int shift = static_cast<int>(8 - bpp * (x % per_byte + 1));
+      q[x] = static_cast<uint8_t>((s[x / per_byte] >> shift) & mask);
+    }
+  } else if (direct) {
+    std::memcpy(q, s, static_cast<size_t>(w * out_bpp));
+  } else {
+    const Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
+    const size_t at = h.data_start + static_cast<size_t>(fr * stride);
+    for (int64_t x = 0; x < w; ++x) {
+      const uint32_t v = bpp == 16 ? Le16(d, at + 2 * x) : Le32(d, at + 4 * x);
+      uint8_t* o = q + x * out_bpp;
+      o[0] = b.Get(v);
+      o[1] = g.Get(v);
+      o[2] = r.Get(v);
+      if (out_bpp == 4) o[3] = a.Get(v);
     }
   }
 }
 
-}  // namespace
+void DecodePlain(Bytes d, const Header& h, DecodedImage& im) {
+  const int64_t rows = h.height, stride = (h.width * h.bpp + 31) / 32 * 4;
+  // The last row may lack its padding.
+  Need(d, h.data_start, stride * (rows - 1) + (h.width * h.bpp + 7) / 8, "BMP pixel data");
+  for (int64_t fr = 0; fr < rows; ++fr)
+    PlainRow(d, h, im.layout, fr, im.Row(static_cast<int>(h.top_down ? fr : rows - 1 - fr)));
+}
 
-DecodedImage DecodeBmp(Bytes d) {
+// What the headers say: the pixels' form, where they lie, the layout and the palette; every check that
+// comes before the image is allocated.
+struct Plan {
+  Header h;
+  Layout layout = Layout::R8G8B8;
+  bool rle = false;
+  std::vector<PaletteEntryA> palette;  // the colours the file gives (Index8)
+};
+
+Plan ReadPlan(Bytes d) {
   Need(d, 0, 18, "BMP header");
   if (d[0] != 'B' || d[1] != 'M') throw ImageError("BMP: no BM signature");
   const uint32_t off_bits = Le32(d, 10);
@@ -258,7 +270,6 @@ DecodedImage DecodeBmp(Bytes d) {
     h.masks[0] = 0xFF0000, h.masks[1] = 0xFF00, h.masks[2] = 0xFF;
   }
 
-  DecodedImage im;
   Layout layout;
   bool direct = true;
   if (bpp <= 8) layout = Layout::Index8;
@@ -284,16 +295,77 @@ DecodedImage DecodeBmp(Bytes d) {
     CheckImageSize(h.width, h.height, 4);
     Need(d, h.data_start, stride * (h.height - 1) + (h.width * bpp + 7) / 8, "BMP pixel data");
   }
-  im.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), layout);
+  Plan plan{h, layout, rle, {}};
   for (uint64_t i = 0; i < colours; ++i) {
     const uint8_t* c = &d[pal_start + i * entry];
-    im.palette[i] = {c[2], c[1], c[0], 255};
+    plan.palette.push_back({c[2], c[1], c[0], 255});
   }
-  if (rle) DecodeRle(d, h, im);
+  return plan;
+}
+
+}  // namespace
+
+DecodedImage DecodeBmp(Bytes d) {
+  const Plan plan = ReadPlan(d);
+  const Header& h = plan.h;
+  DecodedImage im;
+  im.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), plan.layout);
+  std::copy(plan.palette.begin(), plan.palette.end(), im.palette.begin());
+  if (plan.rle) DecodeRle(d, h, im);
   else DecodePlain(d, h, im);
   if (!raster::DropUnusedAlpha(im) && im.layout == Layout::X8R8G8B8)
     for (size_t i = 3; i < im.pixels.size(); i += 4) im.pixels[i] = 0;  // the unused byte may hold anything
   return im;
+}
+
+}  // namespace ravlo
+
+namespace ravlo {
+
+namespace {
+
+// An uncompressed image's rows, top to bottom, whichever way the file stores them.
+class BmpRowSource : public LayoutRowSource {
+ public:
+  BmpRowSource(Bytes d, Plan plan, std::vector<PaletteEntryA> palette)
+      : LayoutRowSource(static_cast<int>(plan.h.width), static_cast<int>(plan.h.height), plan.layout,
+                        std::move(palette)),
+        d_(d), plan_(std::move(plan)) {}
+  bool EndedEarly() const override { return false; }
+
+ protected:
+  int ReadLayoutRows(uint8_t* const* rows, int count) override {
+    const int64_t height = plan_.h.height;
+    for (int r = 0; r < count; ++r, ++y_) {
+      PlainRow(d_, plan_.h, plan_.layout, plan_.h.top_down ? y_ : height - 1 - y_, rows[r]);
+      if (plan_.layout == Layout::X8R8G8B8)
+        for (int x = 0; x < Width(); ++x) rows[r][4 * x + 3] = 0;
+    }
+    return count;
+  }
+
+ private:
+  Bytes d_;
+  Plan plan_;
+  int64_t y_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSource> OpenBmpRows(Bytes d) {
+  try {
+    Plan plan = ReadPlan(d);
+    // RLE data is drawn bottom-up with jumps; a 16-bit alpha that carries nothing would change the copy.
+    if (plan.rle || plan.layout == Layout::A1R5G5B5 || plan.layout == Layout::A4R4G4B4) return nullptr;
+    std::vector<PaletteEntryA> palette;
+    if (plan.layout == Layout::Index8) {
+      palette.assign(256, PaletteEntryA{0, 0, 0, 255});
+      std::copy(plan.palette.begin(), plan.palette.end(), palette.begin());
+    }
+    return std::make_unique<BmpRowSource>(d, std::move(plan), std::move(palette));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace ravlo
