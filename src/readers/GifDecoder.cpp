@@ -69,6 +69,9 @@ void ReadExtension(GifFileType* gif, int& transparent) {
   }
 }
 
+// Interlaced frames store every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+constexpr int kPassStart[] = {0, 4, 2, 1}, kPassStep[] = {8, 8, 4, 2};
+
 // The first frame's header read, with its place on the screen, its colours and the screen's fill.
 struct Frame {
   MemoryInput input;
@@ -135,7 +138,8 @@ std::unique_ptr<Frame> OpenFrame(Bytes data) {
   return f;
 }
 
-// A frame that is not interlaced, row by row over the screen.
+// The frame row by row over the screen. An interlaced frame's passes come in an order of rows of their own:
+// its indices are read whole first (one byte a pixel, the frame's size), then given out row by row.
 class GifRowSource : public LayoutRowSource {
  public:
   explicit GifRowSource(std::unique_ptr<Frame> f)
@@ -145,16 +149,34 @@ class GifRowSource : public LayoutRowSource {
  protected:
   int ReadLayoutRows(uint8_t* const* rows, int count) override {
     const GifImageDesc& frame = f_->gif->Image;
+    if (frame.Interlace && interlaced_.empty()) ReadInterlaced();
     for (int r = 0; r < count; ++r, ++y_) {
       std::memset(rows[r], f_->fill, static_cast<size_t>(Width()));
       const int y = y_ - frame.Top;
-      if (!ended_ && y >= 0 && y < frame.Height && !f_->ReadLine(rows[r] + frame.Left)) ended_ = true;
+      if (y < 0 || y >= frame.Height) continue;
+      if (frame.Interlace) {
+        std::memcpy(rows[r] + frame.Left, interlaced_.data() + static_cast<size_t>(y) * frame.Width, frame.Width);
+      } else if (!ended_ && !f_->ReadLine(rows[r] + frame.Left)) {
+        ended_ = true;
+      }
     }
     return count;
   }
 
  private:
+  void ReadInterlaced() {
+    const GifImageDesc& frame = f_->gif->Image;
+    interlaced_.assign(CheckImageSize(frame.Width, frame.Height, 1), f_->fill);
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kPassStart[pass]; y < frame.Height; y += kPassStep[pass])
+        if (!f_->ReadLine(interlaced_.data() + static_cast<size_t>(y) * frame.Width)) {
+          ended_ = true;
+          return;
+        }
+  }
+
   std::unique_ptr<Frame> f_;
+  std::vector<uint8_t> interlaced_;
   int y_ = 0;
   bool ended_ = false;
 };
@@ -168,12 +190,10 @@ DecodedImage DecodeGif(Bytes data) {
   out.palette = f->palette;
   std::fill(out.pixels.begin(), out.pixels.end(), f->fill);
 
-  // Interlaced frames store every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
   const GifImageDesc& frame = f->gif->Image;
-  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
   const int passes = frame.Interlace ? 4 : 1;
   for (int pass = 0; pass < passes; ++pass) {
-    const int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
+    const int start = frame.Interlace ? kPassStart[pass] : 0, step = frame.Interlace ? kPassStep[pass] : 1;
     for (int y = start; y < frame.Height; y += step) {
       if (!f->ReadLine(out.Row(frame.Top + y) + frame.Left)) {
         out.ended_early = true;
@@ -186,10 +206,7 @@ DecodedImage DecodeGif(Bytes data) {
 
 std::unique_ptr<RowSource> OpenGifRows(Bytes data) {
   try {
-    std::unique_ptr<Frame> f = OpenFrame(data);
-    // An interlaced frame's passes come in an order of rows of their own: loaded whole.
-    if (f->gif->Image.Interlace) return nullptr;
-    return std::make_unique<GifRowSource>(std::move(f));
+    return std::make_unique<GifRowSource>(OpenFrame(data));
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -4,7 +4,7 @@
 // rule's bitmap for the general reader, the colours over black for the PNG source.
 //
 // A format has a row source only where its rows are the whole-image decoder's, fill and failures included.
-// Where the file would make them differ (an interlaced PNG or GIF, RLE or alpha bit fields in a BMP, a tiled
+// Where the file would make them differ (an interlaced PNG, RLE or 16-bit alpha bit fields in a BMP, a tiled
 // or turned TIFF, plain-text Netpbm, ...), there is none and the caller decodes the whole image.
 #pragma once
 #include <cstdint>

@@ -187,6 +187,7 @@ with open(d + '/plain-p3.pnm.tif', 'wb') as f:
     cut("rgb.png", "cut.png", 0.6);
     cut("palette.png", "cut-palette.png", 0.8);
     cut("plain.gif", "cut.gif", 0.6);
+    cut("interlaced.gif", "cut-interlaced.gif", 0.6);
     cut("rgb.bmp", "cut.bmp", 0.7);
     cut("p6.ppm.tif", "cut-p6.ppm.tif", 0.7);
     cut("rgb.tif", "cut.tif", 0.7);
@@ -216,7 +217,7 @@ TEST_F(RowSources, StreamedGivesTheWholeImageBytes) {
       {"rgb.png", true}, {"rgba.png", true}, {"palette.png", true}, {"grey16.png", true},
       {"bilevel.png", true}, {"png-content.bmp.tif", true}, {"cut.png", true}, {"cut-palette.png", true},
       {"interlaced.png", false}, {"damaged.png", true}, {"header-only.png", false},
-      {"plain.gif", true}, {"transparent.gif", true}, {"cut.gif", true}, {"interlaced.gif", false},
+      {"plain.gif", true}, {"transparent.gif", true}, {"cut.gif", true}, {"interlaced.gif", true}, {"cut-interlaced.gif", true},
       {"rgb.tif", true}, {"lzw.tif", true}, {"rgba.tif", true}, {"palette.tif", true}, {"bilevel.tif", true},
       {"cut.tif", true}, {"grey16.tif", false},
       {"rgb.bmp", true}, {"top-down.bmp", true}, {"palette.bmp", true}, {"bilevel.bmp", true},
@@ -265,6 +266,7 @@ TEST_F(RowSources, StreamedGivesTheWholeImageBytes) {
   }
   EXPECT_TRUE(PrepareFile(File("cut.png").string(), nullptr).ended_early);
   EXPECT_TRUE(PrepareFile(File("cut.gif").string(), nullptr).ended_early);
+  EXPECT_TRUE(PrepareFile(File("cut-interlaced.gif").string(), nullptr).ended_early);
   EXPECT_TRUE(PrepareFile(File("damaged.png").string(), nullptr).load_failed);
 }
 
