@@ -36,14 +36,6 @@ void Sharpen(TBitmap& bitmap, const Options& o) {
   }
 }
 
-// The rows of a file that can be decoded strip by strip into the resize, or null: it is loaded whole. The one
-// place that decides for every route (the general reader's formats, the PNG source).
-std::unique_ptr<RowSource> RowsFor(BatchRoute route, const std::string& path, const FormatEntry* format, Bytes data) {
-  if (route == BatchRoute::kGeneral && format) return OpenRowSource(format->decode, data);
-  if (route == BatchRoute::kPngSource) return OpenPngSourceRows(path);
-  return nullptr;
-}
-
 // The resize fed strip by strip as the rows are decoded, or null when these options do not allow it (the
 // caller then takes the two steps one after the other, which fail as they do).
 std::unique_ptr<TStreamResample> StreamFor(const RowSource& rows, const Options& o) {
@@ -58,6 +50,43 @@ std::unique_ptr<TStreamResample> StreamFor(const RowSource& rows, const Options&
   } catch (const std::exception&) {
     return nullptr;
   }
+}
+
+// A file as the loading step reads it: the general reader's format and the file's bytes when they are held
+// whole; with a resize to run, the rows that stream into it.
+struct Source {
+  const FormatEntry* format = nullptr;
+  PixelMemory data;
+  std::unique_ptr<RowSource> rows;
+  std::unique_ptr<TStreamResample> stream;  // set when the rows stream
+};
+
+// Streamed or whole: the one place that decides, for every route. With a resize to run, a file whose rows can
+// come one after the other is decoded strip by strip into it, so that its full-size image never exists: read
+// from the file itself where its format allows (the PNG source, BMP, raw Netpbm), so that the file is never
+// held whole either, else from its bytes. Anything else is loaded whole. Returns why no format recognises the
+// file, if none does.
+std::optional<std::string> OpenSource(BatchRoute route, const std::string& path, const Options* resize, Source& s) {
+  const FormatEntry* probed = nullptr;
+  if (route == BatchRoute::kGeneral) {
+    probed = ProbeFormatEntry(path);
+    if (!probed) return "no format recognises this file";
+  }
+  if (resize) {
+    if (route == BatchRoute::kPngSource) s.rows = OpenPngSourceRows(path);
+    if (route == BatchRoute::kGeneral) s.rows = OpenFileRowSource(probed->decode, path);
+    if (s.rows) s.stream = StreamFor(*s.rows, *resize);
+    if (s.stream) return std::nullopt;
+    s.rows.reset();
+  }
+  if (route != BatchRoute::kGeneral) return std::nullopt;
+  s.data = ReadWholeFile(path);
+  const Bytes all(s.data.data(), s.data.size());
+  s.format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
+  if (!s.format) return path + ": no format recognises this file";
+  if (resize) s.rows = OpenRowSource(s.format->decode, all);
+  if (s.rows) s.stream = StreamFor(*s.rows, *resize);
+  return std::nullopt;
 }
 
 // Decodes every row into the streamed resize. Rows that never come are black, as in a loaded image.
@@ -150,28 +179,16 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   }
   try {
     const BatchRoute route = BatchRouteOf(ExtensionOf(path));
-    PixelMemory data;
-    const FormatEntry* format = nullptr;
-    if (route == BatchRoute::kGeneral) {
-      if (ProbeFormat(path).empty()) return fail("no format recognises this file");
-      data = ReadWholeFile(path);
-      const Bytes all(data.data(), data.size());
-      format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
-      if (!format) return fail(path + ": no format recognises this file");
-    }
-    const Bytes all(data.data(), data.size());
-    // Streamed or whole: with a resize to run, a file whose rows can come one after the other is decoded
-    // strip by strip into it, so that its full-size image never exists.
-    const std::unique_ptr<RowSource> rows = resize ? RowsFor(route, path, format, all) : nullptr;
-    const std::unique_ptr<TStreamResample> stream = rows ? StreamFor(*rows, *resize) : nullptr;
-    if (stream) {
-      out.source_width = rows->Width();
-      out.source_height = rows->Height();
-      bitmap = DecodeIntoResize(*rows, *stream);
+    Source source;
+    if (const std::optional<std::string> unknown = OpenSource(route, path, resize, source)) return fail(*unknown);
+    if (source.stream) {
+      out.source_width = source.rows->Width();
+      out.source_height = source.rows->Height();
+      bitmap = DecodeIntoResize(*source.rows, *source.stream);
       out.resized = true;
-      out.ended_early = rows->EndedEarly();
+      out.ended_early = source.rows->EndedEarly();
     } else {
-      LoadWhole(route, path, format, all, out);
+      LoadWhole(route, path, source.format, Bytes(source.data.data(), source.data.size()), out);
     }
   } catch (const std::exception& e) {
     return fail(e.what());

@@ -195,8 +195,15 @@ struct Plan {
   std::vector<PaletteEntryA> palette;  // the colours the file gives (Index8)
 };
 
-Plan ReadPlan(Bytes d) {
-  Need(d, 0, 18, "BMP header");
+// Enough of a file's start for its headers and palette.
+constexpr size_t kHeadBytes = 2048;
+
+// `d`: the file's first bytes (all of them, or at least kHeadBytes); `size`: the file's size.
+Plan ReadPlan(Bytes d, uint64_t size) {
+  auto need = [size](uint64_t at, uint64_t count, const char* what) {
+    if (at > size || count > size - at) throw ImageError(std::string(what) + ": file cut short");
+  };
+  need(0, 18, "BMP header");
   if (d[0] != 'B' || d[1] != 'M') throw ImageError("BMP: no BM signature");
   const uint32_t off_bits = Le32(d, 10);
   const uint32_t hsize = Le32(d, 14);
@@ -205,7 +212,7 @@ Plan ReadPlan(Bytes d) {
   else if (hsize == 40 || hsize == 52 || hsize == 56 || hsize == 108 || hsize == 124) kind = Windows;
   else if (hsize >= 16 && hsize <= 64) kind = Os2v2;
   else throw ImageError("BMP: unknown header size " + std::to_string(hsize));
-  Need(d, 14, hsize, "BMP info header");
+  need(14, hsize, "BMP info header");
 
   Header h;
   uint32_t planes, clr_used = 0;
@@ -260,7 +267,7 @@ Plan ReadPlan(Bytes d) {
       for (int i = 0; i < 3; ++i) h.masks[i] = Le32(d, 54 + 4 * i);
       if (hsize >= 56) h.masks[3] = Le32(d, 66);
     } else {
-      Need(d, pal_start, 4 * n, "BMP bit field masks");
+      need(pal_start, 4 * n, "BMP bit field masks");
       for (int i = 0; i < n; ++i) h.masks[i] = Le32(d, pal_start + 4 * i);
       pal_start += 4 * n;
     }
@@ -283,17 +290,17 @@ Plan ReadPlan(Bytes d) {
     colours = (kind == Os2v1 || clr_used == 0) ? (1u << bpp) : clr_used;
     if (colours > 256) colours = 256;
     if (off_bits > pal_start) colours = std::min<uint64_t>(colours, (off_bits - pal_start) / entry);
-    colours = std::min<uint64_t>(colours, (d.size() - std::min(d.size(), pal_start)) / entry);
+    colours = std::min<uint64_t>(colours, (size - std::min<uint64_t>(size, pal_start)) / entry);
   }
   const size_t pal_end = pal_start + colours * entry;
   h.data_start = off_bits >= pal_end ? off_bits : pal_end;
-  if (h.data_start >= d.size()) throw ImageError("BMP: no pixel data");
+  if (h.data_start >= size) throw ImageError("BMP: no pixel data");
 
   // Before allocating: the file must hold the rows (raw) or at least some RLE data.
   if (!rle) {
     const int64_t stride = (h.width * bpp + 31) / 32 * 4;
     CheckImageSize(h.width, h.height, 4);
-    Need(d, h.data_start, stride * (h.height - 1) + (h.width * bpp + 7) / 8, "BMP pixel data");
+    need(h.data_start, stride * (h.height - 1) + (h.width * bpp + 7) / 8, "BMP pixel data");
   }
   Plan plan{h, layout, rle, {}};
   for (uint64_t i = 0; i < colours; ++i) {
@@ -306,7 +313,7 @@ Plan ReadPlan(Bytes d) {
 }  // namespace
 
 DecodedImage DecodeBmp(Bytes d) {
-  const Plan plan = ReadPlan(d);
+  const Plan plan = ReadPlan(d, d.size());
   const Header& h = plan.h;
   DecodedImage im;
   im.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), plan.layout);
@@ -324,20 +331,28 @@ namespace ravlo {
 
 namespace {
 
-// An uncompressed image's rows, top to bottom, whichever way the file stores them.
+// An uncompressed image's rows, top to bottom, each read where the file keeps it.
 class BmpRowSource : public LayoutRowSource {
  public:
-  BmpRowSource(Bytes d, Plan plan, std::vector<PaletteEntryA> palette)
+  BmpRowSource(std::shared_ptr<const SourceBytes> source, Plan plan, std::vector<PaletteEntryA> palette)
       : LayoutRowSource(static_cast<int>(plan.h.width), static_cast<int>(plan.h.height), plan.layout,
                         std::move(palette)),
-        d_(d), plan_(std::move(plan)) {}
+        source_(std::move(source)), plan_(std::move(plan)),
+        stride_(static_cast<uint64_t>((plan_.h.width * plan_.h.bpp + 31) / 32 * 4)), row_(stride_) {
+    row_header_ = plan_.h;
+    row_header_.data_start = 0;
+  }
   bool EndedEarly() const override { return false; }
 
  protected:
   int ReadLayoutRows(uint8_t* const* rows, int count) override {
     const int64_t height = plan_.h.height;
     for (int r = 0; r < count; ++r, ++y_) {
-      PlainRow(d_, plan_.h, plan_.layout, plan_.h.top_down ? y_ : height - 1 - y_, rows[r]);
+      const uint64_t at = plan_.h.data_start + stride_ * static_cast<uint64_t>(plan_.h.top_down ? y_ : height - 1 - y_);
+      // The last row may lack its padding.
+      const size_t bytes = static_cast<size_t>(std::min<uint64_t>(stride_, source_->Size() - std::min(at, source_->Size())));
+      if (!source_->ReadAt(at, row_.data(), bytes)) throw ImageError("BMP pixel data: file cut short");
+      PlainRow(Bytes(row_.data(), bytes), row_header_, plan_.layout, 0, rows[r]);
       if (plan_.layout == Layout::X8R8G8B8)
         for (int x = 0; x < Width(); ++x) rows[r][4 * x + 3] = 0;
     }
@@ -345,16 +360,20 @@ class BmpRowSource : public LayoutRowSource {
   }
 
  private:
-  Bytes d_;
+  std::shared_ptr<const SourceBytes> source_;
   Plan plan_;
+  Header row_header_;  // the plan's, with the pixels starting at the row read
+  uint64_t stride_;
+  std::vector<uint8_t> row_;
   int64_t y_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<RowSource> OpenBmpRows(Bytes d) {
+std::unique_ptr<RowSource> OpenBmpRows(std::shared_ptr<const SourceBytes> source) {
   try {
-    Plan plan = ReadPlan(d);
+    const std::vector<uint8_t> head = source->Head(kHeadBytes);
+    Plan plan = ReadPlan(head, source->Size());
     // RLE data is drawn bottom-up with jumps; a 16-bit alpha that carries nothing would change the copy.
     if (plan.rle || plan.layout == Layout::A1R5G5B5 || plan.layout == Layout::A4R4G4B4) return nullptr;
     std::vector<PaletteEntryA> palette;
@@ -362,7 +381,7 @@ std::unique_ptr<RowSource> OpenBmpRows(Bytes d) {
       palette.assign(256, PaletteEntryA{0, 0, 0, 255});
       std::copy(plan.palette.begin(), plan.palette.end(), palette.begin());
     }
-    return std::make_unique<BmpRowSource>(d, std::move(plan), std::move(palette));
+    return std::make_unique<BmpRowSource>(std::move(source), std::move(plan), std::move(palette));
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -9,13 +9,10 @@
 // A file that ends early loads the rows decoded before its end; the rest stay zero (black, or transparent
 // where there is alpha), as the rows that a truncated TIFF strip never delivers. Damaged data is still a
 // failure, and so is a file that ends before its first row.
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,7 +23,6 @@
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
-#include "platform/OpenFile.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 #include "readers/RowSource.h"
@@ -41,14 +37,9 @@ namespace {
 // as they are asked for.
 class PngInput {
  public:
-  explicit PngInput(Bytes data) : data_(data), file_size_(data.size()) { FindCut(); }
-  // Takes the descriptor, closed when the input goes.
-  PngInput(int fd, uint64_t size) : fd_(fd), file_size_(size) { FindCut(); }
-  ~PngInput() {
-    if (fd_ >= 0) ::close(fd_);
+  explicit PngInput(std::unique_ptr<const SourceBytes> bytes) : bytes_(std::move(bytes)), file_size_(bytes_->Size()) {
+    FindCut();
   }
-  PngInput(const PngInput&) = delete;
-  PngInput& operator=(const PngInput&) = delete;
 
   bool Cut() const { return cut_; }
   // Reads the next `length` bytes; false, with nothing read, when fewer are left.
@@ -75,20 +66,7 @@ class PngInput {
 
  private:
   // The file's own bytes [at, at + n), all present.
-  bool ReadFile(uint64_t at, uint8_t* out, size_t n) {
-    if (at > file_size_ || n > file_size_ - at) return false;
-    if (fd_ < 0) {
-      if (n > 0) std::memcpy(out, data_.data() + at, n);
-      return true;
-    }
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      out += got, at += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
-    }
-    return true;
-  }
+  bool ReadFile(uint64_t at, uint8_t* out, size_t n) { return bytes_->ReadAt(at, out, n); }
   uint32_t Be32At(uint64_t at) {
     uint8_t b[4];
     if (!ReadFile(at, b, 4)) return 0;
@@ -129,8 +107,7 @@ class PngInput {
     }
   }
 
-  Bytes data_;
-  int fd_ = -1;
+  std::unique_ptr<const SourceBytes> bytes_;
   uint64_t file_size_ = 0;
   uint64_t size_ = 0;  // as libpng sees it
   uint64_t pos_ = 0;
@@ -270,7 +247,7 @@ void ReadPalette(PngSession& s, std::vector<PaletteEntryA>& palette) {
 }
 
 DecodedImage ReadPng(Bytes data, bool key_to_alpha) {
-  PngInput input(data);
+  PngInput input(std::make_unique<SourceBytes>(data));
   const std::unique_ptr<PngSession> s = OpenSession(input, key_to_alpha);
 
   DecodedImage out;
@@ -354,25 +331,14 @@ DecodedImage DecodePngWithAlpha(Bytes data) {
 namespace ravlo {
 
 std::unique_ptr<RowSource> OpenPngRows(Bytes data) {
-  return PngRowsOf(std::make_unique<PngInput>(data), true, LayoutRowSource::Rule::kCopyRule);
+  return PngRowsOf(std::make_unique<PngInput>(std::make_unique<SourceBytes>(data)), true,
+                   LayoutRowSource::Rule::kCopyRule);
 }
 
 std::unique_ptr<RowSource> OpenPngSourceRows(const std::string& path) {
-  std::string reason;
-  const int fd = OpenRegularFile(path, reason);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  auto input = std::make_unique<PngInput>(fd, static_cast<uint64_t>(st.st_size));
-  try {
-    CheckByteCount(st.st_size);  // the whole load's limit on the file
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  return PngRowsOf(std::move(input), false, LayoutRowSource::Rule::kColoursOverBlack);
+  std::unique_ptr<SourceBytes> file = SourceBytes::OpenFile(path);
+  if (!file) return nullptr;
+  return PngRowsOf(std::make_unique<PngInput>(std::move(file)), false, LayoutRowSource::Rule::kColoursOverBlack);
 }
 
 }  // namespace ravlo

@@ -27,7 +27,8 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
  public:
-  Scanner(Bytes d, size_t at) : d_(d), p_(at) {}
+  // `size`: the whole file's, of which d may be the first bytes only.
+  Scanner(Bytes d, size_t at, uint64_t size) : d_(d), p_(at), size_(size) {}
 
   // Blanks and comments ("#" to the end of the line).
   void Skip() {
@@ -87,11 +88,13 @@ class Scanner {
   }
 
   size_t pos() const { return p_; }
-  size_t left() const { return d_.size() - std::min(p_, d_.size()); }
+  // The bytes of the file after the position.
+  uint64_t left() const { return size_ - std::min<uint64_t>(p_, size_); }
 
  private:
   Bytes d_;
   size_t p_;
+  uint64_t size_;
 };
 
 constexpr uint32_t kMaxSide = 1u << 30;
@@ -150,33 +153,39 @@ void SampleRow(const Geometry& g, const std::vector<uint16_t>& scale, Next&& nex
   }
 }
 
-// Row y of raw samples (big-endian when wide).
-void RawSampleRow(Bytes d, const Plan& plan, const std::vector<uint16_t>& scale, int y, uint8_t* q) {
+// The bytes of one raw row in the file, and where row y (counted from the top of the image) lies.
+uint64_t RawRowBytes(const Plan& plan) {
   const Geometry& g = plan.g;
-  const size_t sample_bytes = g.maxval > 255 ? 2 : 1;
-  size_t p = plan.data_at + static_cast<size_t>(y) * g.width * g.channels * sample_bytes;
-  SampleRow(g, scale, [&]() -> uint32_t {
-    const uint32_t v = sample_bytes == 2 ? raster::Be16(d, p) : d[p];
-    p += sample_bytes;
-    return v;
-  }, q);
+  if (plan.kind == Plan::kBitmap) return (uint64_t(g.width) + 7) / 8;
+  if (plan.kind == Plan::kFloats) return uint64_t(g.width) * 4 * g.channels;
+  return uint64_t(g.width) * g.channels * (g.maxval > 255 ? 2 : 1);
+}
+uint64_t RawRowAt(const Plan& plan, int y) {
+  // PFM rows are stored from the bottom.
+  const int stored = plan.kind == Plan::kFloats ? plan.g.height - 1 - y : y;
+  return plan.data_at + RawRowBytes(plan) * static_cast<uint64_t>(stored);
 }
 
-// Row y of a raw PBM: a set bit is black (index 0).
-void RawBitRow(Bytes d, const Plan& plan, int y, uint8_t* q) {
-  const size_t row = plan.data_at + static_cast<size_t>(y) * ((plan.g.width + 7) / 8);
-  for (int x = 0; x < plan.g.width; ++x) q[x] = static_cast<uint8_t>((d[row + x / 8] >> (7 - x % 8)) & 1 ? 0 : 1);
-}
-
-// Row y of a PFM, whose rows are stored from the bottom.
-void FloatRow(Bytes d, const Plan& plan, int y, uint8_t* q) {
-  const size_t row_bytes = size_t(plan.g.width) * 4 * plan.g.channels;
-  const uint8_t* src = d.data() + plan.data_at + (plan.g.height - 1 - y) * row_bytes;
-  if (plan.little) {
-    std::memcpy(q, src, row_bytes);
-  } else {
-    for (size_t i = 0; i < row_bytes; i += 4)
-      for (int k = 0; k < 4; ++k) q[i + k] = src[i + 3 - k];
+// One raw row (its RawRowBytes) into q in the layout.
+void RawRow(const Plan& plan, const std::vector<uint16_t>& scale, const uint8_t* src, uint8_t* q) {
+  const Geometry& g = plan.g;
+  if (plan.kind == Plan::kBitmap) {  // a set bit is black (index 0)
+    for (int x = 0; x < g.width; ++x) q[x] = static_cast<uint8_t>((src[x / 8] >> (7 - x % 8)) & 1 ? 0 : 1);
+  } else if (plan.kind == Plan::kFloats) {  // in the byte order the scale's sign gives
+    const size_t row_bytes = RawRowBytes(plan);
+    if (plan.little) {
+      std::memcpy(q, src, row_bytes);
+    } else {
+      for (size_t i = 0; i < row_bytes; i += 4)
+        for (int k = 0; k < 4; ++k) q[i + k] = src[i + 3 - k];
+    }
+  } else {  // samples, big-endian when wide
+    const bool wide = g.maxval > 255;
+    SampleRow(g, scale, [&]() -> uint32_t {
+      const uint32_t v = wide ? uint32_t(src[0]) << 8 | src[1] : src[0];
+      src += wide ? 2 : 1;
+      return v;
+    }, q);
   }
 }
 
@@ -211,7 +220,7 @@ void CheckData(const Scanner& s, Plan& plan) {
     throw ImageError("netpbm: pixel data cut short");
 }
 
-Plan ReadFloatMap(Scanner& s, Bytes d, bool colour) {
+Plan ReadFloatMap(Scanner& s, bool colour) {
   const uint32_t w = s.Number(kMaxSide, "width"), h = s.Number(kMaxSide, "height");
   const std::string_view scale = s.Token();
   if (scale.empty() || !(scale[0] == '-' || scale[0] == '+' || scale[0] == '.' || IsDigit(scale[0])))
@@ -224,7 +233,7 @@ Plan ReadFloatMap(Scanner& s, Bytes d, bool colour) {
   CheckImageSize(w, h, 4 * plan.g.channels);
   plan.g.width = static_cast<int>(w);
   plan.g.height = static_cast<int>(h);
-  Need(d, s.pos(), size_t(w) * 4 * plan.g.channels * h, "PFM pixel data");
+  if (uint64_t(w) * 4 * plan.g.channels * h > s.left()) throw ImageError("PFM pixel data: file cut short");
   plan.data_at = s.pos();
   return plan;
 }
@@ -272,13 +281,17 @@ Plan ReadPam(Scanner& s) {
   return plan;
 }
 
-Plan ReadPlan(Bytes d) {
+// Enough of a file's start for any real header.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+// `d`: the file's first bytes (all of them, or kHeadBytes); `size`: the file's size.
+Plan ReadPlan(Bytes d, uint64_t size) {
   Need(d, 0, 3, "netpbm header");
   if (d[0] != 'P') throw ImageError("netpbm: no magic number");
   const char kind = static_cast<char>(d[1]);
-  Scanner s(d, 2);
+  Scanner s(d, 2, size);
   if (kind == '7') return ReadPam(s);
-  if (kind == 'F' || kind == 'f') return ReadFloatMap(s, d, kind == 'F');
+  if (kind == 'F' || kind == 'f') return ReadFloatMap(s, kind == 'F');
   if (kind < '1' || kind > '6') throw ImageError("netpbm: unknown magic number");
   Plan plan;
   plan.plain = kind <= '3';
@@ -300,49 +313,48 @@ Plan ReadPlan(Bytes d) {
   return plan;
 }
 
-// The rows of a raw file, top to bottom.
+// The rows of a raw file, top to bottom, each read where the file keeps it.
 class PnmRowSource : public LayoutRowSource {
  public:
-  PnmRowSource(Bytes d, const Plan& plan)
+  PnmRowSource(std::shared_ptr<const SourceBytes> source, const Plan& plan)
       : LayoutRowSource(plan.g.width, plan.g.height, PlanLayout(plan), PlanPalette(plan)),
-        d_(d), plan_(plan), scale_(plan.kind == Plan::kSamples ? ScaleTable(plan.g) : std::vector<uint16_t>()) {}
+        source_(std::move(source)), plan_(plan),
+        scale_(plan.kind == Plan::kSamples ? ScaleTable(plan.g) : std::vector<uint16_t>()),
+        row_(static_cast<size_t>(RawRowBytes(plan))) {}
   bool EndedEarly() const override { return false; }
 
  protected:
   int ReadLayoutRows(uint8_t* const* rows, int count) override {
     for (int r = 0; r < count; ++r, ++y_) {
-      if (plan_.kind == Plan::kBitmap) RawBitRow(d_, plan_, y_, rows[r]);
-      else if (plan_.kind == Plan::kFloats) FloatRow(d_, plan_, y_, rows[r]);
-      else RawSampleRow(d_, plan_, scale_, y_, rows[r]);
+      if (!source_->ReadAt(RawRowAt(plan_, y_), row_.data(), row_.size()))
+        throw ImageError("netpbm: pixel data cut short");
+      RawRow(plan_, scale_, row_.data(), rows[r]);
     }
     return count;
   }
 
  private:
-  Bytes d_;
+  std::shared_ptr<const SourceBytes> source_;
   Plan plan_;
   std::vector<uint16_t> scale_;
+  std::vector<uint8_t> row_;
   int y_ = 0;
 };
 
 }  // namespace
 
 DecodedImage DecodePnm(Bytes d) {
-  const Plan plan = ReadPlan(d);
+  const Plan plan = ReadPlan(d, d.size());
   DecodedImage im;
   im.Allocate(plan.g.width, plan.g.height, PlanLayout(plan));
   if (plan.kind == Plan::kBitmap) im.palette[1] = {255, 255, 255, 255};
   if (!plan.plain) {
     const std::vector<uint16_t> scale = plan.kind == Plan::kSamples ? ScaleTable(plan.g) : std::vector<uint16_t>();
-    for (int y = 0; y < im.height; ++y) {
-      if (plan.kind == Plan::kBitmap) RawBitRow(d, plan, y, im.Row(y));
-      else if (plan.kind == Plan::kFloats) FloatRow(d, plan, y, im.Row(y));
-      else RawSampleRow(d, plan, scale, y, im.Row(y));
-    }
+    for (int y = 0; y < im.height; ++y) RawRow(plan, scale, d.data() + RawRowAt(plan, y), im.Row(y));
     return im;
   }
   // Plain text: numbers or bits one after the other.
-  Scanner s(d, plan.data_at);
+  Scanner s(d, plan.data_at, d.size());
   if (plan.kind == Plan::kBitmap) {
     for (int y = 0; y < im.height; ++y)
       for (int x = 0; x < im.width; ++x) im.Row(y)[x] = static_cast<uint8_t>(s.Bit() ? 0 : 1);
@@ -354,11 +366,13 @@ DecodedImage DecodePnm(Bytes d) {
   return im;
 }
 
-std::unique_ptr<RowSource> OpenPnmRows(Bytes d) {
+std::unique_ptr<RowSource> OpenPnmRows(std::shared_ptr<const SourceBytes> source) {
   try {
-    const Plan plan = ReadPlan(d);
+    // The header from the file's start: one that runs past it fails to parse here and loads whole.
+    const std::vector<uint8_t> head = source->Head(kHeadBytes);
+    const Plan plan = ReadPlan(head, source->Size());
     if (plan.plain) return nullptr;  // text is read number by number: loaded whole
-    return std::make_unique<PnmRowSource>(d, plan);
+    return std::make_unique<PnmRowSource>(std::move(source), plan);
   } catch (const std::exception&) {
     return nullptr;
   }

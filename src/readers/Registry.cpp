@@ -122,14 +122,18 @@ const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head) {
   return nullptr;
 }
 
-std::string ProbeFormat(const std::string& path) {
+const FormatEntry* ProbeFormatEntry(const std::string& path) {
   std::string reason;
   const FileHandle f(OpenRegularFile(path, reason));
-  if (f.get() < 0) return "";
+  if (f.get() < 0) return nullptr;
   uint8_t head[kHeadBytes];
   const ssize_t got = ReadFully(f.get(), head, sizeof head);
-  if (got < 0) return "";
-  const FormatEntry* e = ChooseFormat(path, Bytes(head, static_cast<size_t>(got)));
+  if (got < 0) return nullptr;
+  return ChooseFormat(path, Bytes(head, static_cast<size_t>(got)));
+}
+
+std::string ProbeFormat(const std::string& path) {
+  const FormatEntry* e = ProbeFormatEntry(path);
   return e ? e->DefaultExtension() : "";
 }
 

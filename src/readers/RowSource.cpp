@@ -1,14 +1,60 @@
 #include "readers/RowSource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Bitmap.h"
+#include "platform/Limits.h"
+#include "platform/OpenFile.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
 #include "readers/JpegRows.h"
 
 namespace ravlo {
+
+std::unique_ptr<SourceBytes> SourceBytes::OpenFile(const std::string& path) {
+  std::string reason;
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<SourceBytes> source(new SourceBytes(fd, 0));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) return nullptr;
+  try {
+    CheckByteCount(st.st_size);  // the whole load's limit on the file
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  source->size_ = static_cast<uint64_t>(st.st_size);
+  return source;
+}
+
+SourceBytes::~SourceBytes() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SourceBytes::ReadAt(uint64_t at, uint8_t* out, size_t n) const {
+  if (at > size_ || n > size_ - at) return false;
+  if (fd_ < 0) {
+    if (n > 0) std::memcpy(out, data_.data() + at, n);
+    return true;
+  }
+  while (n > 0) {
+    const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got, at += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+std::vector<uint8_t> SourceBytes::Head(size_t n) const {
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(n, size_)));
+  if (!ReadAt(0, head.data(), head.size())) head.clear();
+  return head;
+}
 
 LayoutRowSource::LayoutRowSource(int width, int height, Layout layout, std::vector<PaletteEntryA> palette,
                                  Rule rule)
@@ -89,11 +135,22 @@ std::unique_ptr<RowSource> OpenRowSource(DecodedImage (*decode)(Bytes), Bytes da
     if (decode == DecodePng) return OpenPngRows(data);
     if (decode == DecodeGif) return OpenGifRows(data);
     if (decode == DecodeTiff) return OpenTiffRows(data);
-    if (decode == DecodeBmp) return OpenBmpRows(data);
-    if (decode == DecodePnm) return OpenPnmRows(data);
+    if (decode == DecodeBmp) return OpenBmpRows(std::make_shared<SourceBytes>(data));
+    if (decode == DecodePnm) return OpenPnmRows(std::make_shared<SourceBytes>(data));
   } catch (const std::exception&) {
   }
   return nullptr;
+}
+
+std::unique_ptr<RowSource> OpenFileRowSource(DecodedImage (*decode)(Bytes), const std::string& path) {
+  try {
+    if (decode != DecodeBmp && decode != DecodePnm) return nullptr;
+    std::shared_ptr<const SourceBytes> file = SourceBytes::OpenFile(path);
+    if (!file) return nullptr;
+    return decode == DecodeBmp ? OpenBmpRows(std::move(file)) : OpenPnmRows(std::move(file));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace ravlo

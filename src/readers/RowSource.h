@@ -16,6 +16,31 @@
 
 namespace ravlo {
 
+// The bytes of a source for a row source: in memory, or read from the open file at their offsets, so that a
+// file whose rows lie where its header says (BMP, raw Netpbm) or that is read front to back (PNG) is never
+// held whole.
+class SourceBytes {
+ public:
+  explicit SourceBytes(Bytes data) : data_(data), size_(data.size()) {}
+  // A regular file within the buffer limit that the whole load applies to it; null when it is not one.
+  static std::unique_ptr<SourceBytes> OpenFile(const std::string& path);
+  ~SourceBytes();
+  SourceBytes(const SourceBytes&) = delete;
+  SourceBytes& operator=(const SourceBytes&) = delete;
+
+  uint64_t Size() const { return size_; }
+  // Reads [at, at + n); false (the output undefined) unless every byte is there and could be read.
+  bool ReadAt(uint64_t at, uint8_t* out, size_t n) const;
+  // The first n bytes, fewer when the source is shorter (empty on a read error).
+  std::vector<uint8_t> Head(size_t n) const;
+
+ private:
+  SourceBytes(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  Bytes data_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
 class RowSource {
  public:
   virtual ~RowSource() = default;
@@ -66,15 +91,20 @@ class LayoutRowSource : public RowSource {
 // the whole image's. Never throws: a file that fails gets null, and loading it whole gives the failure.
 std::unique_ptr<RowSource> OpenRowSource(DecodedImage (*decode)(Bytes), Bytes data);
 
-// The PNG source (LoadPngSource) read from the file itself, which is never held whole; null as above.
+// The same for a file that the general reader's decoder `decode` takes, read from the file itself, which is
+// never held whole: null for the formats that need its bytes in memory (OpenRowSource then serves).
+std::unique_ptr<RowSource> OpenFileRowSource(DecodedImage (*decode)(Bytes), const std::string& path);
+
+// The PNG source (LoadPngSource) read from the file itself; null as above.
 std::unique_ptr<RowSource> OpenPngSourceRows(const std::string& path);
 
 // The formats' own row sources, for OpenRowSource (null as above).
 std::unique_ptr<RowSource> OpenPngRows(Bytes data);
 std::unique_ptr<RowSource> OpenGifRows(Bytes data);
 std::unique_ptr<RowSource> OpenTiffRows(Bytes data);
-std::unique_ptr<RowSource> OpenBmpRows(Bytes data);
-std::unique_ptr<RowSource> OpenPnmRows(Bytes data);
 std::unique_ptr<RowSource> OpenJpegRows(Bytes data);
+// These two read their rows at their offsets, from memory or from the file.
+std::unique_ptr<RowSource> OpenBmpRows(std::shared_ptr<const SourceBytes> source);
+std::unique_ptr<RowSource> OpenPnmRows(std::shared_ptr<const SourceBytes> source);
 
 }  // namespace ravlo

@@ -203,12 +203,15 @@ with open(d + '/plain-p3.pnm.tif', 'wb') as f:
 };
 test::TempDir* RowSources::dir_ = nullptr;
 
-// The row source the batch would take for a file, as its route and content choose it.
+// The row source the batch would take for a file, as its route and content choose it: from the file itself
+// where it can be, else from its bytes.
 std::unique_ptr<RowSource> RowsOf(const fs::path& path, const PixelMemory& data) {
   if (BatchRouteOf(ExtensionOf(path.string())) == BatchRoute::kPngSource) return OpenPngSourceRows(path.string());
   const Bytes all(data.data(), data.size());
   const FormatEntry* format = ChooseFormat(path.string(), all.first(std::min(all.size(), kProbeBytes)));
-  return format ? OpenRowSource(format->decode, all) : nullptr;
+  if (!format) return nullptr;
+  if (std::unique_ptr<RowSource> from_file = OpenFileRowSource(format->decode, path.string())) return from_file;
+  return OpenRowSource(format->decode, all);
 }
 
 TEST_F(RowSources, StreamedGivesTheWholeImageBytes) {
