@@ -17,6 +17,7 @@
 #include "readers/InputFormats.h"
 #include "readers/JpegRows.h"
 #include "readers/Registry.h"
+#include "readers/RowSource.h"
 
 namespace ravlo {
 
@@ -34,52 +35,102 @@ void Sharpen(TBitmap& bitmap, const ResizeSettings& r) {
   }
 }
 
-// The resize of a JPEG file fed strip by strip as the rows are decoded, or null when this file and these
-// options do not allow it (the caller then takes the two steps one after the other, which fail as they do).
-std::unique_ptr<TStreamResample> StreamFor(JpegRows& jpeg, const Options& o) {
+// The resize fed strip by strip as the rows are decoded, or null when these options do not allow it (the
+// caller then takes the two steps one after the other, which fail as they do).
+std::unique_ptr<TStreamResample> StreamFor(RowSource& rows, const Options& o) {
   const ResizeSettings r = ResizeSettingsOf(o);
   if (!IsKernel(r.filter)) return nullptr;
   try {
     // The size limits hold as if the image were loaded whole: a file beyond them fails its load.
-    CheckImageSize(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? 1 : 3);
-    const TargetSize size = ComputeTargetSize(r, jpeg.Width(), jpeg.Height());
-    if (size.width <= 0 || size.height <= 0 || KeepsItsSize(r, jpeg.Width(), jpeg.Height(), size)) return nullptr;
-    // "Быстрое уменьшение": the library decodes at 1/d of the size, ceil(width / d) x ceil(height / d), and the
-    // resize goes on from there. The decode is scaled last, once nothing else can fail.
-    const int d = DraftReduction(r, jpeg.Width(), jpeg.Height(), size);
-    const int width = (jpeg.Width() + d - 1) / d, height = (jpeg.Height() + d - 1) / d;
-    auto stream = std::make_unique<TStreamResample>(width, height, size.width, size.height, r.filter);
-    jpeg.ReduceBy(d);
-    return jpeg.Width() == width && jpeg.Height() == height ? std::move(stream) : nullptr;
+    CheckImageSize(rows.Width(), rows.Height(), rows.LoadBytesPerPixel());
+    const TargetSize size = ComputeTargetSize(r, rows.Width(), rows.Height());
+    if (size.width <= 0 || size.height <= 0 || KeepsItsSize(r, rows.Width(), rows.Height(), size)) return nullptr;
+    // "Быстрое уменьшение": a format with a reduced decode (JPEG) gives the picture at 1/d of its size and the
+    // resize goes on from there; the others give it whole.
+    const int d = DraftReduction(r, rows.Width(), rows.Height(), size);
+    if (d > 1) rows.ReduceBy(d);
+    return std::make_unique<TStreamResample>(rows.Width(), rows.Height(), size.width, size.height, r.filter);
   } catch (const std::exception&) {
     return nullptr;
   }
 }
 
-// Decodes every row of the JPEG into the streamed resize. Rows that never come are black, as in a loaded
-// image; a grey file's levels become grey triples, as its 256-grey palette does.
-TBitmap DecodeIntoResize(JpegRows& jpeg, TStreamResample& resize) {
-  const int width = jpeg.Width(), height = jpeg.Height();
-  std::vector<uint8_t> grey(jpeg.Grey() ? static_cast<size_t>(width) * TStreamResample::kStripRows : 0);
+// A file as the loading step reads it: the general reader's format and the file's bytes when they are held
+// whole; with a resize to run, the rows that stream into it.
+struct Source {
+  const FormatEntry* format = nullptr;
+  PixelMemory data;
+  std::unique_ptr<RowSource> rows;
+  std::unique_ptr<TStreamResample> stream;  // set when the rows stream
+};
+
+// Streamed or whole: the one place that decides, for every route. With a resize to run, a file whose rows can
+// come one after the other is decoded strip by strip into it, so that its full-size image never exists: read
+// from the file itself where its format allows (the PNG source, BMP, raw Netpbm), so that the file is never
+// held whole either, else from its bytes. Anything else is loaded whole. Returns why no format recognises the
+// file, if none does.
+std::optional<std::string> OpenSource(BatchRoute route, const std::string& path, const Options* resize, Source& s) {
+  const FormatEntry* probed = nullptr;
+  if (route == BatchRoute::kGeneral) {
+    probed = ProbeFormatEntry(path);
+    if (!probed) return "no format recognises this file";
+  }
+  if (resize) {
+    if (route == BatchRoute::kPngSource) s.rows = OpenPngSourceRows(path);
+    if (route == BatchRoute::kGeneral) s.rows = OpenFileRowSource(probed->decode, path);
+    if (s.rows) s.stream = StreamFor(*s.rows, *resize);
+    if (s.stream) return std::nullopt;
+    s.rows.reset();
+  }
+  if (route != BatchRoute::kGeneral) return std::nullopt;
+  s.data = ReadWholeFile(path);
+  const Bytes all(s.data.data(), s.data.size());
+  s.format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
+  if (!s.format) return path + ": no format recognises this file";
+  if (resize) s.rows = OpenRowSource(s.format->decode, all);
+  if (s.rows) s.stream = StreamFor(*s.rows, *resize);
+  return std::nullopt;
+}
+
+// Decodes every row into the streamed resize. Rows that never come are black, as in a loaded image.
+TBitmap DecodeIntoResize(RowSource& source, TStreamResample& resize) {
+  const int width = source.Width(), height = source.Height();
   bool ended = false;
   for (int y0 = 0; y0 < height; y0 += TStreamResample::kStripRows) {
     const int n = std::min(TStreamResample::kStripRows, height - y0);
     uint8_t* rows[TStreamResample::kStripRows];
-    for (int r = 0; r < n; ++r)
-      rows[r] = jpeg.Grey() ? grey.data() + static_cast<size_t>(r) * width : resize.StripRow(r);
-    const int got = ended ? 0 : jpeg.Read(rows, n);
+    for (int r = 0; r < n; ++r) rows[r] = resize.StripRow(r);
+    const int got = ended ? 0 : source.ReadBgr(rows, n);
     if (got < n) ended = true;
-    for (int r = 0; r < n; ++r) {
-      uint8_t* out = resize.StripRow(r);
-      if (r >= got) {
-        std::memset(out, 0, static_cast<size_t>(width) * 3);
-      } else if (jpeg.Grey()) {
-        for (int x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = rows[r][x];
-      }
-    }
+    for (int r = got; r < n; ++r) std::memset(rows[r], 0, static_cast<size_t>(width) * 3);
     resize.PushStrip(n);
   }
   return resize.Finish();
+}
+
+// The loading step's whole image of a file, by its route.
+void LoadWhole(BatchRoute route, const std::string& path, const FormatEntry* format, Bytes data, PreparedFile& out) {
+  TBitmap& bitmap = *out.bitmap;
+  if (route == BatchRoute::kGeneral) {
+    if (format->decode == DecodeJpeg) {
+      JpegRows jpeg(data);
+      bitmap = DecodeJpegToBitmap(jpeg);
+      out.ended_early = jpeg.EndedEarly();
+    } else {
+      const DecodedImage decoded = format->decode(data);
+      out.ended_early = decoded.ended_early;
+      bitmap = CopyToBitmap(decoded);
+    }
+  } else if (route == BatchRoute::kPngSource) {
+    LoadPngSource(path, bitmap, &out.ended_early);
+  } else if (route == BatchRoute::kIcon) {
+    bitmap = DecodeIconOnWhite(ReadWholeFile(path));
+  } else if (route == BatchRoute::kPhotoCd) {
+    bitmap = CopyToBitmap(DecodePcd(ReadWholeFile(path)));
+  } else if (route == BatchRoute::kPsp) {
+    bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
+  }
+  // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.
 }
 
 }  // namespace
@@ -132,35 +183,17 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   }
   try {
     const BatchRoute route = BatchRouteOf(ExtensionOf(path));
-    if (route == BatchRoute::kGeneral) {
-      if (ProbeFormat(path).empty()) return fail("no format recognises this file");
-      const PixelMemory data = ReadWholeFile(path);
-      const Bytes all(data.data(), data.size());
-      const FormatEntry* format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
-      if (!format) return fail(path + ": no format recognises this file");
-      if (format->decode != DecodeJpeg) {
-        const DecodedImage decoded = format->decode(all);
-        out.ended_early = decoded.ended_early;
-        bitmap = CopyToBitmap(decoded);
-      } else {
-        JpegRows jpeg(all);
-        out.source_width = jpeg.Width();
-        out.source_height = jpeg.Height();
-        const std::unique_ptr<TStreamResample> stream = resize ? StreamFor(jpeg, *resize) : nullptr;
-        out.resized = stream != nullptr;
-        bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
-        out.ended_early = jpeg.EndedEarly();
-      }
-    } else if (route == BatchRoute::kPngSource) {
-      LoadPngSource(path, bitmap, &out.ended_early);
-    } else if (route == BatchRoute::kIcon) {
-      bitmap = DecodeIconOnWhite(ReadWholeFile(path));
-    } else if (route == BatchRoute::kPhotoCd) {
-      bitmap = CopyToBitmap(DecodePcd(ReadWholeFile(path)));
-    } else if (route == BatchRoute::kPsp) {
-      bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
+    Source source;
+    if (const std::optional<std::string> unknown = OpenSource(route, path, resize, source)) return fail(*unknown);
+    if (source.stream) {
+      out.source_width = source.rows->Width();
+      out.source_height = source.rows->Height();
+      bitmap = DecodeIntoResize(*source.rows, *source.stream);
+      out.resized = true;
+      out.ended_early = source.rows->EndedEarly();
+    } else {
+      LoadWhole(route, path, source.format, Bytes(source.data.data(), source.data.size()), out);
     }
-    // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.
   } catch (const std::exception& e) {
     return fail(e.what());
   }

@@ -29,8 +29,9 @@ struct PreparedFile {
 std::string ExtensionOf(const std::string& path);
 
 // Loads `path` by its extension as the loading step does. With `resize` (the options the resize step will
-// read), the resize step runs too; a JPEG source is then decoded strip by strip into the resize, so that
-// the full-size image never exists. Never throws.
+// read), the resize step runs too; a source whose rows can come one after the other (readers/RowSource.h:
+// JPEG, PNG, GIF, TIFF strips, BMP, Netpbm) is then decoded strip by strip into the resize, so that the
+// full-size image never exists. Never throws.
 PreparedFile PrepareFile(const std::string& path, const Options* resize);
 
 // The resize step on a loaded bitmap: the stretch with the chosen filter (or none), then the sharpening.

@@ -11,11 +11,14 @@
 // - Embedded JPEG or PNG images, OS/2 Huffman coding and 64-bit pixels are refused.
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "readers/Decoders.h"
 #include "readers/DecoderKit.h"
+#include "readers/RowSource.h"
 
 namespace ravlo {
 
@@ -144,47 +147,63 @@ void DecodeRle(Bytes d, const Header& h, DecodedImage& im) {
   }
 }
 
-void DecodePlain(Bytes d, const Header& h, DecodedImage& im) {
-  const int64_t w = h.width, rows = h.height, bpp = h.bpp;
+// File row `fr` (counted from the start of the pixel data) of an uncompressed image into q, in the layout.
+void PlainRow(Bytes d, const Header& h, Layout layout, int64_t fr, uint8_t* q) {
+  const int64_t w = h.width, bpp = h.bpp;
   const int64_t stride = (w * bpp + 31) / 32 * 4;
-  // The last row may lack its padding.
-  Need(d, h.data_start, stride * (rows - 1) + (w * bpp + 7) / 8, "BMP pixel data");
-
   bool direct = true;
   if (bpp == 16 || bpp == 32) MaskedLayout(static_cast<int>(bpp), h.masks, &direct);
-  const Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
-  const int out_bpp = BytesPerPixel(im.layout);
-
-  for (int64_t fr = 0; fr < rows; ++fr) {
-    const uint8_t* s = d.data() + h.data_start + fr * stride;
-    uint8_t* q = im.Row(static_cast<int>(h.top_down ? fr : rows - 1 - fr));
-    if (bpp <= 8) {
-      const int per_byte = static_cast<int>(8 / bpp);
-      const unsigned mask = (1u << bpp) - 1;
-      for (int64_t x = 0; x < w; ++x) {
-        const int shift = static_cast<int>(8 - bpp * (x % per_byte + 1));
-        q[x] = static_cast<uint8_t>((s[x / per_byte] >> shift) & mask);
-      }
-    } else if (direct) {
-      std::memcpy(q, s, static_cast<size_t>(w * out_bpp));
-    } else {
-      const size_t at = h.data_start + static_cast<size_t>(fr * stride);
-      for (int64_t x = 0; x < w; ++x) {
-        const uint32_t v = bpp == 16 ? Le16(d, at + 2 * x) : Le32(d, at + 4 * x);
-        uint8_t* o = q + x * out_bpp;
-        o[0] = b.Get(v);
-        o[1] = g.Get(v);
-        o[2] = r.Get(v);
-        if (out_bpp == 4) o[3] = a.Get(v);
-      }
+  const int out_bpp = BytesPerPixel(layout);
+  const uint8_t* s = d.data() + h.data_start + fr * stride;
+  if (bpp <= 8) {
+    const int per_byte = static_cast<int>(8 / bpp);
+    const unsigned mask = (1u << bpp) - 1;
+    for (int64_t x = 0; x < w; ++x) {
+      const int shift = static_cast<int>(8 - bpp * (x % per_byte + 1));
+      q[x] = static_cast<uint8_t>((s[x / per_byte] >> shift) & mask);
+    }
+  } else if (direct) {
+    std::memcpy(q, s, static_cast<size_t>(w * out_bpp));
+  } else {
+    const Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
+    const size_t at = h.data_start + static_cast<size_t>(fr * stride);
+    for (int64_t x = 0; x < w; ++x) {
+      const uint32_t v = bpp == 16 ? Le16(d, at + 2 * x) : Le32(d, at + 4 * x);
+      uint8_t* o = q + x * out_bpp;
+      o[0] = b.Get(v);
+      o[1] = g.Get(v);
+      o[2] = r.Get(v);
+      if (out_bpp == 4) o[3] = a.Get(v);
     }
   }
 }
 
-}  // namespace
+void DecodePlain(Bytes d, const Header& h, DecodedImage& im) {
+  const int64_t rows = h.height, stride = (h.width * h.bpp + 31) / 32 * 4;
+  // The last row may lack its padding.
+  Need(d, h.data_start, stride * (rows - 1) + (h.width * h.bpp + 7) / 8, "BMP pixel data");
+  for (int64_t fr = 0; fr < rows; ++fr)
+    PlainRow(d, h, im.layout, fr, im.Row(static_cast<int>(h.top_down ? fr : rows - 1 - fr)));
+}
 
-DecodedImage DecodeBmp(Bytes d) {
-  Need(d, 0, 18, "BMP header");
+// What the headers say: the pixels' form, where they lie, the layout and the palette; every check that
+// comes before the image is allocated.
+struct Plan {
+  Header h;
+  Layout layout = Layout::R8G8B8;
+  bool rle = false;
+  std::vector<PaletteEntryA> palette;  // the colours the file gives (Index8)
+};
+
+// Enough of a file's start for its headers and palette.
+constexpr size_t kHeadBytes = 2048;
+
+// `d`: the file's first bytes (all of them, or at least kHeadBytes); `size`: the file's size.
+Plan ReadPlan(Bytes d, uint64_t size) {
+  auto need = [size](uint64_t at, uint64_t count, const char* what) {
+    if (at > size || count > size - at) throw ImageError(std::string(what) + ": file cut short");
+  };
+  need(0, 18, "BMP header");
   if (d[0] != 'B' || d[1] != 'M') throw ImageError("BMP: no BM signature");
   const uint32_t off_bits = Le32(d, 10);
   const uint32_t hsize = Le32(d, 14);
@@ -193,7 +212,7 @@ DecodedImage DecodeBmp(Bytes d) {
   else if (hsize == 40 || hsize == 52 || hsize == 56 || hsize == 108 || hsize == 124) kind = Windows;
   else if (hsize >= 16 && hsize <= 64) kind = Os2v2;
   else throw ImageError("BMP: unknown header size " + std::to_string(hsize));
-  Need(d, 14, hsize, "BMP info header");
+  need(14, hsize, "BMP info header");
 
   Header h;
   uint32_t planes, clr_used = 0;
@@ -248,7 +267,7 @@ DecodedImage DecodeBmp(Bytes d) {
       for (int i = 0; i < 3; ++i) h.masks[i] = Le32(d, 54 + 4 * i);
       if (hsize >= 56) h.masks[3] = Le32(d, 66);
     } else {
-      Need(d, pal_start, 4 * n, "BMP bit field masks");
+      need(pal_start, 4 * n, "BMP bit field masks");
       for (int i = 0; i < n; ++i) h.masks[i] = Le32(d, pal_start + 4 * i);
       pal_start += 4 * n;
     }
@@ -258,7 +277,6 @@ DecodedImage DecodeBmp(Bytes d) {
     h.masks[0] = 0xFF0000, h.masks[1] = 0xFF00, h.masks[2] = 0xFF;
   }
 
-  DecodedImage im;
   Layout layout;
   bool direct = true;
   if (bpp <= 8) layout = Layout::Index8;
@@ -272,28 +290,101 @@ DecodedImage DecodeBmp(Bytes d) {
     colours = (kind == Os2v1 || clr_used == 0) ? (1u << bpp) : clr_used;
     if (colours > 256) colours = 256;
     if (off_bits > pal_start) colours = std::min<uint64_t>(colours, (off_bits - pal_start) / entry);
-    colours = std::min<uint64_t>(colours, (d.size() - std::min(d.size(), pal_start)) / entry);
+    colours = std::min<uint64_t>(colours, (size - std::min<uint64_t>(size, pal_start)) / entry);
   }
   const size_t pal_end = pal_start + colours * entry;
   h.data_start = off_bits >= pal_end ? off_bits : pal_end;
-  if (h.data_start >= d.size()) throw ImageError("BMP: no pixel data");
+  if (h.data_start >= size) throw ImageError("BMP: no pixel data");
 
   // Before allocating: the file must hold the rows (raw) or at least some RLE data.
   if (!rle) {
     const int64_t stride = (h.width * bpp + 31) / 32 * 4;
     CheckImageSize(h.width, h.height, 4);
-    Need(d, h.data_start, stride * (h.height - 1) + (h.width * bpp + 7) / 8, "BMP pixel data");
+    need(h.data_start, stride * (h.height - 1) + (h.width * bpp + 7) / 8, "BMP pixel data");
   }
-  im.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), layout);
+  Plan plan{h, layout, rle, {}};
   for (uint64_t i = 0; i < colours; ++i) {
     const uint8_t* c = &d[pal_start + i * entry];
-    im.palette[i] = {c[2], c[1], c[0], 255};
+    plan.palette.push_back({c[2], c[1], c[0], 255});
   }
-  if (rle) DecodeRle(d, h, im);
+  return plan;
+}
+
+}  // namespace
+
+DecodedImage DecodeBmp(Bytes d) {
+  const Plan plan = ReadPlan(d, d.size());
+  const Header& h = plan.h;
+  DecodedImage im;
+  im.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), plan.layout);
+  std::copy(plan.palette.begin(), plan.palette.end(), im.palette.begin());
+  if (plan.rle) DecodeRle(d, h, im);
   else DecodePlain(d, h, im);
   if (!raster::DropUnusedAlpha(im) && im.layout == Layout::X8R8G8B8)
     for (size_t i = 3; i < im.pixels.size(); i += 4) im.pixels[i] = 0;  // the unused byte may hold anything
   return im;
+}
+
+}  // namespace ravlo
+
+namespace ravlo {
+
+namespace {
+
+// An uncompressed image's rows, top to bottom, each read where the file keeps it.
+class BmpRowSource : public LayoutRowSource {
+ public:
+  BmpRowSource(std::shared_ptr<const SourceBytes> source, Plan plan, std::vector<PaletteEntryA> palette)
+      : LayoutRowSource(static_cast<int>(plan.h.width), static_cast<int>(plan.h.height), plan.layout,
+                        std::move(palette)),
+        source_(std::move(source)), plan_(std::move(plan)),
+        stride_(static_cast<uint64_t>((plan_.h.width * plan_.h.bpp + 31) / 32 * 4)), row_(stride_) {
+    row_header_ = plan_.h;
+    row_header_.data_start = 0;
+  }
+  bool EndedEarly() const override { return false; }
+
+ protected:
+  int ReadLayoutRows(uint8_t* const* rows, int count) override {
+    const int64_t height = plan_.h.height;
+    for (int r = 0; r < count; ++r, ++y_) {
+      const uint64_t at = plan_.h.data_start + stride_ * static_cast<uint64_t>(plan_.h.top_down ? y_ : height - 1 - y_);
+      // The last row may lack its padding.
+      const size_t bytes = static_cast<size_t>(std::min<uint64_t>(stride_, source_->Size() - std::min(at, source_->Size())));
+      if (!source_->ReadAt(at, row_.data(), bytes)) throw ImageError("BMP pixel data: file cut short");
+      PlainRow(Bytes(row_.data(), bytes), row_header_, plan_.layout, 0, rows[r]);
+      if (plan_.layout == Layout::X8R8G8B8)
+        for (int x = 0; x < Width(); ++x) rows[r][4 * x + 3] = 0;
+    }
+    return count;
+  }
+
+ private:
+  std::shared_ptr<const SourceBytes> source_;
+  Plan plan_;
+  Header row_header_;  // the plan's, with the pixels starting at the row read
+  uint64_t stride_;
+  std::vector<uint8_t> row_;
+  int64_t y_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSource> OpenBmpRows(std::shared_ptr<const SourceBytes> source) {
+  try {
+    const std::vector<uint8_t> head = source->Head(kHeadBytes);
+    Plan plan = ReadPlan(head, source->Size());
+    // RLE data is drawn bottom-up with jumps; a 16-bit alpha that carries nothing would change the copy.
+    if (plan.rle || plan.layout == Layout::A1R5G5B5 || plan.layout == Layout::A4R4G4B4) return nullptr;
+    std::vector<PaletteEntryA> palette;
+    if (plan.layout == Layout::Index8) {
+      palette.assign(256, PaletteEntryA{0, 0, 0, 255});
+      std::copy(plan.palette.begin(), plan.palette.end(), palette.begin());
+    }
+    return std::make_unique<BmpRowSource>(std::move(source), std::move(plan), std::move(palette));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace ravlo

@@ -18,10 +18,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "readers/Decoders.h"
+#include "readers/RowSource.h"
 
 namespace ravlo {
 
@@ -67,68 +69,147 @@ void ReadExtension(GifFileType* gif, int& transparent) {
   }
 }
 
-}  // namespace
+// Interlaced frames store every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+constexpr int kPassStart[] = {0, 4, 2, 1}, kPassStep[] = {8, 8, 4, 2};
 
-DecodedImage DecodeGif(Bytes data) {
-  MemoryInput input{data, 0};
+// The first frame's header read, with its place on the screen, its colours and the screen's fill.
+struct Frame {
+  MemoryInput input;
+  std::unique_ptr<GifFileType, GifCloser> gif;
+  int width = 0, height = 0;  // the screen, enlarged to hold the frame
+  std::vector<PaletteEntryA> palette = std::vector<PaletteEntryA>(256, PaletteEntryA{0, 0, 0, 255});
+  uint8_t fill = 0;
+  int rows_done = 0;
+
+  // Reads the next row of the frame into row (the frame's width); true when it came. A file that ends
+  // after the first row gives false; a failure throws.
+  bool ReadLine(uint8_t* row) {
+    const GifImageDesc& frame = gif->Image;
+    if (DGifGetLine(gif.get(), row, frame.Width) == GIF_ERROR) {
+      if (gif->Error == D_GIF_ERR_READ_FAILED && input.pos >= input.data.size() && rows_done > 0) return false;
+      Fail(gif->Error);
+    }
+    ++rows_done;
+    return true;
+  }
+};
+
+// Throws ImageError when the file has no first frame to read.
+std::unique_ptr<Frame> OpenFrame(Bytes data) {
+  auto f = std::make_unique<Frame>();
+  f->input = MemoryInput{data, 0};
   int error = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadFromMemory, &error));
-  if (!gif) Fail(error);
+  f->gif.reset(DGifOpen(&f->input, ReadFromMemory, &error));
+  if (!f->gif) Fail(error);
+  GifFileType* gif = f->gif.get();
 
   // The last graphic control block before the first image describes it.
   int transparent = -1;
   for (;;) {
     GifRecordType type;
-    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) Fail(gif->Error);
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) Fail(gif->Error);
     if (type == EXTENSION_RECORD_TYPE) {
-      ReadExtension(gif.get(), transparent);
+      ReadExtension(gif, transparent);
       continue;
     }
     if (type == IMAGE_DESC_RECORD_TYPE) break;
     throw ImageError("GIF: no image in the file");
   }
-  if (DGifGetImageHeader(gif.get()) == GIF_ERROR) Fail(gif->Error);
+  if (DGifGetImageHeader(gif) == GIF_ERROR) Fail(gif->Error);
 
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0) throw ImageError("GIF: empty frame");
   const int64_t width = std::max<int64_t>(gif->SWidth, int64_t{frame.Left} + frame.Width);
   const int64_t height = std::max<int64_t>(gif->SHeight, int64_t{frame.Top} + frame.Height);
   CheckImageSize(width, height, 1);
+  f->width = static_cast<int>(width);
+  f->height = static_cast<int>(height);
 
-  DecodedImage out;
-  out.Allocate(static_cast<int>(width), static_cast<int>(height), Layout::Index8);
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (map && map->Colors) {
     for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
-      out.palette[i] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
+      f->palette[i] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
   } else {
-    for (int i = 0; i < 256; ++i) out.palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
+    for (int i = 0; i < 256; ++i) f->palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
   }
-  if (transparent >= 0 && transparent < 256) out.palette[transparent].a = 0;
+  if (transparent >= 0 && transparent < 256) f->palette[transparent].a = 0;
+  // Where the frame does not cover the screen, or where a frame might end early.
+  f->fill = static_cast<uint8_t>(transparent >= 0 ? transparent : gif->SBackGroundColor);
+  return f;
+}
 
-  // Filled first where the frame does not cover the screen, or where a frame might end early.
-  const int fill = transparent >= 0 ? transparent : gif->SBackGroundColor;
-  std::fill(out.pixels.begin(), out.pixels.end(), static_cast<uint8_t>(fill));
+// The frame row by row over the screen. An interlaced frame's passes come in an order of rows of their own:
+// its indices are read whole first (one byte a pixel, the frame's size), then given out row by row.
+class GifRowSource : public LayoutRowSource {
+ public:
+  explicit GifRowSource(std::unique_ptr<Frame> f)
+      : LayoutRowSource(f->width, f->height, Layout::Index8, f->palette), f_(std::move(f)) {}
+  bool EndedEarly() const override { return ended_; }
 
-  // Interlaced frames store every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
-  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-  const int passes = frame.Interlace ? 4 : 1;
-  int rows_done = 0;
-  for (int pass = 0; pass < passes; ++pass) {
-    const int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
-    for (int y = start; y < frame.Height; y += step) {
-      uint8_t* row = out.Row(frame.Top + y) + frame.Left;
-      if (DGifGetLine(gif.get(), row, frame.Width) == GIF_ERROR) {
-        if (gif->Error == D_GIF_ERR_READ_FAILED && input.pos >= data.size() && rows_done > 0) {
-          out.ended_early = true;
-          return out;
-        }
-        Fail(gif->Error);
+ protected:
+  int ReadLayoutRows(uint8_t* const* rows, int count) override {
+    const GifImageDesc& frame = f_->gif->Image;
+    if (frame.Interlace && interlaced_.empty()) ReadInterlaced();
+    for (int r = 0; r < count; ++r, ++y_) {
+      std::memset(rows[r], f_->fill, static_cast<size_t>(Width()));
+      const int y = y_ - frame.Top;
+      if (y < 0 || y >= frame.Height) continue;
+      if (frame.Interlace) {
+        std::memcpy(rows[r] + frame.Left, interlaced_.data() + static_cast<size_t>(y) * frame.Width, frame.Width);
+      } else if (!ended_ && !f_->ReadLine(rows[r] + frame.Left)) {
+        ended_ = true;
       }
-      ++rows_done;
+    }
+    return count;
+  }
+
+ private:
+  void ReadInterlaced() {
+    const GifImageDesc& frame = f_->gif->Image;
+    interlaced_.assign(CheckImageSize(frame.Width, frame.Height, 1), f_->fill);
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kPassStart[pass]; y < frame.Height; y += kPassStep[pass])
+        if (!f_->ReadLine(interlaced_.data() + static_cast<size_t>(y) * frame.Width)) {
+          ended_ = true;
+          return;
+        }
+  }
+
+  std::unique_ptr<Frame> f_;
+  std::vector<uint8_t> interlaced_;
+  int y_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+DecodedImage DecodeGif(Bytes data) {
+  const std::unique_ptr<Frame> f = OpenFrame(data);
+  DecodedImage out;
+  out.Allocate(f->width, f->height, Layout::Index8);
+  out.palette = f->palette;
+  std::fill(out.pixels.begin(), out.pixels.end(), f->fill);
+
+  const GifImageDesc& frame = f->gif->Image;
+  const int passes = frame.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int start = frame.Interlace ? kPassStart[pass] : 0, step = frame.Interlace ? kPassStep[pass] : 1;
+    for (int y = start; y < frame.Height; y += step) {
+      if (!f->ReadLine(out.Row(frame.Top + y) + frame.Left)) {
+        out.ended_early = true;
+        return out;
+      }
     }
   }
   return out;
+}
+
+std::unique_ptr<RowSource> OpenGifRows(Bytes data) {
+  try {
+    return std::make_unique<GifRowSource>(OpenFrame(data));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace ravlo

@@ -5,6 +5,8 @@
 // R32F. Samples are scaled from maxval to the full 8- or 16-bit range; values above maxval are clamped.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,7 @@
 #include "platform/Limits.h"
 #include "readers/Decoders.h"
 #include "readers/DecoderKit.h"
+#include "readers/RowSource.h"
 
 namespace ravlo {
 
@@ -24,7 +27,8 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
  public:
-  Scanner(Bytes d, size_t at) : d_(d), p_(at) {}
+  // `size`: the whole file's, of which d may be the first bytes only.
+  Scanner(Bytes d, size_t at, uint64_t size) : d_(d), p_(at), size_(size) {}
 
   // Blanks and comments ("#" to the end of the line).
   void Skip() {
@@ -84,11 +88,13 @@ class Scanner {
   }
 
   size_t pos() const { return p_; }
-  size_t left() const { return d_.size() - std::min(p_, d_.size()); }
+  // The bytes of the file after the position.
+  uint64_t left() const { return size_ - std::min<uint64_t>(p_, size_); }
 
  private:
   Bytes d_;
   size_t p_;
+  uint64_t size_;
 };
 
 constexpr uint32_t kMaxSide = 1u << 30;
@@ -108,103 +114,131 @@ Layout LayoutFor(int channels, bool wide) {
   }
 }
 
-// Reads grey, grey+alpha, RGB or RGBA samples (plain text or raw big-endian) into the matching layout.
-DecodedImage ReadSamples(Scanner& s, Bytes d, const Geometry& g, bool plain) {
-  const bool wide = g.maxval > 255;
-  const uint64_t samples = uint64_t(g.width) * uint64_t(g.height) * g.channels;
-  const size_t sample_bytes = wide ? 2 : 1;
-  // Each plain sample takes at least one character.
-  if (plain ? samples > s.left() : samples * sample_bytes > s.left()) throw ImageError("netpbm: pixel data cut short");
+// What the header says, after every check that comes before the image is allocated.
+struct Plan {
+  enum Kind { kBitmap, kSamples, kFloats } kind = kSamples;
+  bool plain = false;
+  Geometry g;
+  size_t data_at = 0;      // the first byte of the pixel data
+  bool little = false;     // PFM: samples little-endian
+};
 
-  // Sample value -> output value, scaled to 255 or 65535.
-  const uint32_t full = wide ? 65535 : 255;
+// Sample value -> output value, scaled to 255 or 65535.
+std::vector<uint16_t> ScaleTable(const Geometry& g) {
+  const uint32_t full = g.maxval > 255 ? 65535 : 255;
   std::vector<uint16_t> scale(size_t(g.maxval) + 1);
   for (uint32_t v = 0; v <= g.maxval; ++v)
     scale[v] = static_cast<uint16_t>((uint64_t(v) * full + g.maxval / 2) / g.maxval);
+  return scale;
+}
 
-  DecodedImage im;
-  im.Allocate(g.width, g.height, LayoutFor(g.channels, wide));
-  size_t p = s.pos();
-  auto next = [&]() -> uint32_t {
-    uint32_t v;
-    if (plain) {
-      v = s.Number(UINT32_MAX >> 1, "sample");
-    } else if (wide) {
-      v = raster::Be16(d, p);
-      p += 2;
-    } else {
-      v = d[p++];
-    }
-    return scale[std::min(v, g.maxval)];
-  };
-  // Memory order of the channels as the layouts define them.
+// One row of samples, each from next(), into q in the layout's memory order.
+template <typename Next>
+void SampleRow(const Geometry& g, const std::vector<uint16_t>& scale, Next&& next, uint8_t* q) {
+  const bool wide = g.maxval > 255;
   static constexpr int kOrder[5][4] = {{0}, {0}, {0, 1}, {2, 1, 0}, {2, 1, 0, 3}};
   const int* order = kOrder[g.channels];
-  for (int y = 0; y < g.height; ++y) {
-    uint8_t* q = im.Row(y);
-    for (int x = 0; x < g.width; ++x) {
-      for (int c = 0; c < g.channels; ++c) {
-        const uint32_t v = next();
-        if (wide) {
-          // The 16-bit layouts keep the file's channel order, each sample little-endian.
-          const int at = (x * g.channels + c) * 2;
-          q[at] = static_cast<uint8_t>(v & 0xFF);
-          q[at + 1] = static_cast<uint8_t>(v >> 8);
-        } else {
-          q[x * g.channels + order[c]] = static_cast<uint8_t>(v);
-        }
+  for (int x = 0; x < g.width; ++x) {
+    for (int c = 0; c < g.channels; ++c) {
+      const uint32_t v = scale[std::min(next(), g.maxval)];
+      if (wide) {
+        // The 16-bit layouts keep the file's channel order, each sample little-endian.
+        const int at = (x * g.channels + c) * 2;
+        q[at] = static_cast<uint8_t>(v & 0xFF);
+        q[at + 1] = static_cast<uint8_t>(v >> 8);
+      } else {
+        q[x * g.channels + order[c]] = static_cast<uint8_t>(v);
       }
     }
   }
-  return im;
 }
 
-DecodedImage ReadBitmap(Scanner& s, Bytes d, int width, int height, bool plain) {
-  const uint64_t row_bytes = (uint64_t(width) + 7) / 8;
-  if ((plain ? uint64_t(width) * height : row_bytes * height) > s.left()) throw ImageError("PBM: pixel data cut short");
-  DecodedImage im;
-  im.Allocate(width, height, Layout::Index8);
-  im.palette[1] = {255, 255, 255, 255};
-  for (int y = 0; y < height; ++y) {
-    uint8_t* q = im.Row(y);
-    const size_t row = s.pos() + y * row_bytes;
-    for (int x = 0; x < width; ++x) {
-      const unsigned bit = plain ? s.Bit() : (d[row + x / 8] >> (7 - x % 8)) & 1;
-      q[x] = static_cast<uint8_t>(bit ? 0 : 1);
-    }
-  }
-  return im;
+// The bytes of one raw row in the file, and where row y (counted from the top of the image) lies.
+uint64_t RawRowBytes(const Plan& plan) {
+  const Geometry& g = plan.g;
+  if (plan.kind == Plan::kBitmap) return (uint64_t(g.width) + 7) / 8;
+  if (plan.kind == Plan::kFloats) return uint64_t(g.width) * 4 * g.channels;
+  return uint64_t(g.width) * g.channels * (g.maxval > 255 ? 2 : 1);
+}
+uint64_t RawRowAt(const Plan& plan, int y) {
+  // PFM rows are stored from the bottom.
+  const int stored = plan.kind == Plan::kFloats ? plan.g.height - 1 - y : y;
+  return plan.data_at + RawRowBytes(plan) * static_cast<uint64_t>(stored);
 }
 
-DecodedImage ReadFloatMap(Scanner& s, Bytes d, bool colour) {
-  const uint32_t w = s.Number(kMaxSide, "width"), h = s.Number(kMaxSide, "height");
-  const std::string_view scale = s.Token();
-  if (scale.empty() || !(scale[0] == '-' || scale[0] == '+' || scale[0] == '.' || IsDigit(scale[0])))
-    throw ImageError("PFM: bad scale");
-  const bool little = scale[0] == '-';
-  s.EndOfHeader();
-  const int channels = colour ? 3 : 1;
-  CheckImageSize(w, h, 4 * channels);
-  const size_t row_bytes = size_t(w) * 4 * channels;
-  Need(d, s.pos(), row_bytes * h, "PFM pixel data");
-  DecodedImage im;
-  im.Allocate(static_cast<int>(w), static_cast<int>(h), colour ? Layout::B32G32R32F : Layout::R32F);
-  // Rows are stored from the bottom; samples in the byte order the scale's sign gives.
-  for (uint32_t fr = 0; fr < h; ++fr) {
-    const uint8_t* src = d.data() + s.pos() + fr * row_bytes;
-    uint8_t* q = im.Row(static_cast<int>(h - 1 - fr));
-    if (little) {
+// One raw row (its RawRowBytes) into q in the layout.
+void RawRow(const Plan& plan, const std::vector<uint16_t>& scale, const uint8_t* src, uint8_t* q) {
+  const Geometry& g = plan.g;
+  if (plan.kind == Plan::kBitmap) {  // a set bit is black (index 0)
+    for (int x = 0; x < g.width; ++x) q[x] = static_cast<uint8_t>((src[x / 8] >> (7 - x % 8)) & 1 ? 0 : 1);
+  } else if (plan.kind == Plan::kFloats) {  // in the byte order the scale's sign gives
+    const size_t row_bytes = RawRowBytes(plan);
+    if (plan.little) {
       std::memcpy(q, src, row_bytes);
     } else {
       for (size_t i = 0; i < row_bytes; i += 4)
         for (int k = 0; k < 4; ++k) q[i + k] = src[i + 3 - k];
     }
+  } else {  // samples, big-endian when wide
+    const bool wide = g.maxval > 255;
+    SampleRow(g, scale, [&]() -> uint32_t {
+      const uint32_t v = wide ? uint32_t(src[0]) << 8 | src[1] : src[0];
+      src += wide ? 2 : 1;
+      return v;
+    }, q);
   }
-  return im;
 }
 
-DecodedImage ReadPam(Scanner& s, Bytes d) {
-  Geometry g;
+Layout PlanLayout(const Plan& plan) {
+  if (plan.kind == Plan::kBitmap) return Layout::Index8;
+  if (plan.kind == Plan::kFloats) return plan.g.channels == 3 ? Layout::B32G32R32F : Layout::R32F;
+  return LayoutFor(plan.g.channels, plan.g.maxval > 255);
+}
+
+// The layout's palette: PBM's black and white.
+std::vector<PaletteEntryA> PlanPalette(const Plan& plan) {
+  if (plan.kind != Plan::kBitmap) return {};
+  std::vector<PaletteEntryA> palette(256, PaletteEntryA{0, 0, 0, 255});
+  palette[1] = {255, 255, 255, 255};
+  return palette;
+}
+
+// Checks that the pixel data are there for samples (plain or raw) and bits.
+void CheckData(const Scanner& s, Plan& plan) {
+  const Geometry& g = plan.g;
+  plan.data_at = s.pos();
+  if (plan.kind == Plan::kBitmap) {
+    const uint64_t row_bytes = (uint64_t(g.width) + 7) / 8;
+    if ((plan.plain ? uint64_t(g.width) * g.height : row_bytes * g.height) > s.left())
+      throw ImageError("PBM: pixel data cut short");
+    return;
+  }
+  const uint64_t samples = uint64_t(g.width) * uint64_t(g.height) * g.channels;
+  const size_t sample_bytes = g.maxval > 255 ? 2 : 1;
+  // Each plain sample takes at least one character.
+  if (plan.plain ? samples > s.left() : samples * sample_bytes > s.left())
+    throw ImageError("netpbm: pixel data cut short");
+}
+
+Plan ReadFloatMap(Scanner& s, bool colour) {
+  const uint32_t w = s.Number(kMaxSide, "width"), h = s.Number(kMaxSide, "height");
+  const std::string_view scale = s.Token();
+  if (scale.empty() || !(scale[0] == '-' || scale[0] == '+' || scale[0] == '.' || IsDigit(scale[0])))
+    throw ImageError("PFM: bad scale");
+  Plan plan;
+  plan.kind = Plan::kFloats;
+  plan.little = scale[0] == '-';
+  s.EndOfHeader();
+  plan.g.channels = colour ? 3 : 1;
+  CheckImageSize(w, h, 4 * plan.g.channels);
+  plan.g.width = static_cast<int>(w);
+  plan.g.height = static_cast<int>(h);
+  if (uint64_t(w) * 4 * plan.g.channels * h > s.left()) throw ImageError("PFM pixel data: file cut short");
+  plan.data_at = s.pos();
+  return plan;
+}
+
+Plan ReadPam(Scanner& s) {
   uint32_t width = 0, height = 0, depth = 0, maxval = 0;
   std::string type;
   for (;;) {
@@ -238,38 +272,110 @@ DecodedImage ReadPam(Scanner& s, Bytes d) {
   if (depth != uint32_t(channels)) throw ImageError("PAM: depth does not match the tuple type");
   if (maxval < 1 || maxval > 65535) throw ImageError("PAM: maxval out of range");
   CheckImageSize(width, height, 8);
-  g.width = static_cast<int>(width);
-  g.height = static_cast<int>(height);
-  g.channels = channels;
-  g.maxval = maxval;
-  return ReadSamples(s, d, g, false);
+  Plan plan;
+  plan.g.width = static_cast<int>(width);
+  plan.g.height = static_cast<int>(height);
+  plan.g.channels = channels;
+  plan.g.maxval = maxval;
+  CheckData(s, plan);
+  return plan;
 }
+
+// Enough of a file's start for any real header.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+// `d`: the file's first bytes (all of them, or kHeadBytes); `size`: the file's size.
+Plan ReadPlan(Bytes d, uint64_t size) {
+  Need(d, 0, 3, "netpbm header");
+  if (d[0] != 'P') throw ImageError("netpbm: no magic number");
+  const char kind = static_cast<char>(d[1]);
+  Scanner s(d, 2, size);
+  if (kind == '7') return ReadPam(s);
+  if (kind == 'F' || kind == 'f') return ReadFloatMap(s, kind == 'F');
+  if (kind < '1' || kind > '6') throw ImageError("netpbm: unknown magic number");
+  Plan plan;
+  plan.plain = kind <= '3';
+  const uint32_t width = s.Number(kMaxSide, "width"), height = s.Number(kMaxSide, "height");
+  CheckImageSize(width, height, 8);
+  plan.g.width = static_cast<int>(width);
+  plan.g.height = static_cast<int>(height);
+  if (kind == '1' || kind == '4') {
+    plan.kind = Plan::kBitmap;
+    if (!plan.plain) s.EndOfHeader();
+    CheckData(s, plan);
+    return plan;
+  }
+  plan.g.channels = (kind == '3' || kind == '6') ? 3 : 1;
+  plan.g.maxval = s.Number(65535, "maxval");
+  if (plan.g.maxval == 0) throw ImageError("netpbm: maxval 0");
+  if (!plan.plain) s.EndOfHeader();
+  CheckData(s, plan);
+  return plan;
+}
+
+// The rows of a raw file, top to bottom, each read where the file keeps it.
+class PnmRowSource : public LayoutRowSource {
+ public:
+  PnmRowSource(std::shared_ptr<const SourceBytes> source, const Plan& plan)
+      : LayoutRowSource(plan.g.width, plan.g.height, PlanLayout(plan), PlanPalette(plan)),
+        source_(std::move(source)), plan_(plan),
+        scale_(plan.kind == Plan::kSamples ? ScaleTable(plan.g) : std::vector<uint16_t>()),
+        row_(static_cast<size_t>(RawRowBytes(plan))) {}
+  bool EndedEarly() const override { return false; }
+
+ protected:
+  int ReadLayoutRows(uint8_t* const* rows, int count) override {
+    for (int r = 0; r < count; ++r, ++y_) {
+      if (!source_->ReadAt(RawRowAt(plan_, y_), row_.data(), row_.size()))
+        throw ImageError("netpbm: pixel data cut short");
+      RawRow(plan_, scale_, row_.data(), rows[r]);
+    }
+    return count;
+  }
+
+ private:
+  std::shared_ptr<const SourceBytes> source_;
+  Plan plan_;
+  std::vector<uint16_t> scale_;
+  std::vector<uint8_t> row_;
+  int y_ = 0;
+};
 
 }  // namespace
 
 DecodedImage DecodePnm(Bytes d) {
-  Need(d, 0, 3, "netpbm header");
-  if (d[0] != 'P') throw ImageError("netpbm: no magic number");
-  const char kind = static_cast<char>(d[1]);
-  Scanner s(d, 2);
-  if (kind == '7') return ReadPam(s, d);
-  if (kind == 'F' || kind == 'f') return ReadFloatMap(s, d, kind == 'F');
-  if (kind < '1' || kind > '6') throw ImageError("netpbm: unknown magic number");
-  const bool plain = kind <= '3';
-  const uint32_t width = s.Number(kMaxSide, "width"), height = s.Number(kMaxSide, "height");
-  CheckImageSize(width, height, 8);
-  if (kind == '1' || kind == '4') {
-    if (!plain) s.EndOfHeader();
-    return ReadBitmap(s, d, static_cast<int>(width), static_cast<int>(height), plain);
+  const Plan plan = ReadPlan(d, d.size());
+  DecodedImage im;
+  im.Allocate(plan.g.width, plan.g.height, PlanLayout(plan));
+  if (plan.kind == Plan::kBitmap) im.palette[1] = {255, 255, 255, 255};
+  if (!plan.plain) {
+    const std::vector<uint16_t> scale = plan.kind == Plan::kSamples ? ScaleTable(plan.g) : std::vector<uint16_t>();
+    for (int y = 0; y < im.height; ++y) RawRow(plan, scale, d.data() + RawRowAt(plan, y), im.Row(y));
+    return im;
   }
-  Geometry g;
-  g.width = static_cast<int>(width);
-  g.height = static_cast<int>(height);
-  g.channels = (kind == '3' || kind == '6') ? 3 : 1;
-  g.maxval = s.Number(65535, "maxval");
-  if (g.maxval == 0) throw ImageError("netpbm: maxval 0");
-  if (!plain) s.EndOfHeader();
-  return ReadSamples(s, d, g, plain);
+  // Plain text: numbers or bits one after the other.
+  Scanner s(d, plan.data_at, d.size());
+  if (plan.kind == Plan::kBitmap) {
+    for (int y = 0; y < im.height; ++y)
+      for (int x = 0; x < im.width; ++x) im.Row(y)[x] = static_cast<uint8_t>(s.Bit() ? 0 : 1);
+    return im;
+  }
+  const std::vector<uint16_t> scale = ScaleTable(plan.g);
+  for (int y = 0; y < im.height; ++y)
+    SampleRow(plan.g, scale, [&] { return s.Number(UINT32_MAX >> 1, "sample"); }, im.Row(y));
+  return im;
+}
+
+std::unique_ptr<RowSource> OpenPnmRows(std::shared_ptr<const SourceBytes> source) {
+  try {
+    // The header from the file's start: one that runs past it fails to parse here and loads whole.
+    const std::vector<uint8_t> head = source->Head(kHeadBytes);
+    const Plan plan = ReadPlan(head, source->Size());
+    if (plan.plain) return nullptr;  // text is read number by number: loaded whole
+    return std::make_unique<PnmRowSource>(std::move(source), plan);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace ravlo

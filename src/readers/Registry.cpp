@@ -87,11 +87,15 @@ const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head) {
   return nullptr;
 }
 
-std::string ProbeFormat(const std::string& path) {
+const FormatEntry* ProbeFormatEntry(const std::string& path) {
   uint8_t head[kHeadBytes];
   const int64_t got = ReadFileHead(path, head, sizeof head);
-  if (got < 0) return "";
-  const FormatEntry* e = ChooseFormat(path, Bytes(head, static_cast<size_t>(got)));
+  if (got < 0) return nullptr;
+  return ChooseFormat(path, Bytes(head, static_cast<size_t>(got)));
+}
+
+std::string ProbeFormat(const std::string& path) {
+  const FormatEntry* e = ProbeFormatEntry(path);
   return e ? e->DefaultExtension() : "";
 }
 

@@ -35,6 +35,8 @@ const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head);
 // Never fails and never waits: a file that cannot be opened or read, and anything that is not a regular
 // file (a folder, named pipe, device or socket), gives "".
 std::string ProbeFormat(const std::string& path);
+// The same probe's format entry, or nullptr.
+const FormatEntry* ProbeFormatEntry(const std::string& path);
 
 // Probes and decodes the first image of a file; throws ImageError when the file cannot be read,
 // is recognised by no format, or fails to decode.

@@ -23,6 +23,7 @@
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "readers/Decoders.h"
+#include "readers/RowSource.h"
 
 namespace ravlo {
 
@@ -145,7 +146,7 @@ NaturalPlan PlanNatural(TIFF* tif) {
   return plan;
 }
 
-void ReadPalette(TIFF* tif, const MemoryFile& f, int bits, DecodedImage& out) {
+void ReadPalette(TIFF* tif, const MemoryFile& f, int bits, std::vector<PaletteEntryA>& palette) {
   uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
   if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) Fail(f, "palette image without a colour map");
   const int count = 1 << bits;
@@ -154,7 +155,7 @@ void ReadPalette(TIFF* tif, const MemoryFile& f, int bits, DecodedImage& out) {
                          std::all_of(g, g + count, [](uint16_t v) { return v < 256; }) &&
                          std::all_of(b, b + count, [](uint16_t v) { return v < 256; });
   auto level = [&](uint16_t v) { return static_cast<uint8_t>(eight_bit ? v : v >> 8); };
-  for (int i = 0; i < count; ++i) out.palette[i] = {level(r[i]), level(g[i]), level(b[i]), 255};
+  for (int i = 0; i < count; ++i) palette[i] = {level(r[i]), level(g[i]), level(b[i]), 255};
 }
 
 // Turns one stored row into the layout's row; `s` and `row` may be the same memory (8-bit samples).
@@ -194,30 +195,55 @@ void ConvertRow(const NaturalPlan& plan, const uint8_t* s, uint32_t width, uint8
   }
 }
 
-// A damaged strip keeps what was decoded of it, the rest of it left as zero bytes, and the other strips
-// still load: the same result as libtiff's own RGBA reader and converters give.
+// The strips of a natural image, read one after the other. A damaged strip keeps what was decoded of it,
+// the rest of it left as zero bytes, and the other strips still load: the same result as libtiff's own RGBA
+// reader and converters give.
+class NaturalStrips {
+ public:
+  NaturalStrips(TIFF* tif, const MemoryFile& f, const NaturalPlan& plan, uint32_t width, uint32_t height)
+      : tif_(tif), plan_(plan), width_(width), height_(height) {
+    const size_t stride = static_cast<size_t>(width) * BytesPerPixel(plan.layout);
+    const size_t packed = (stride * plan.bits + 7) / 8;
+    line_ = TIFFScanlineSize(tif);
+    if (line_ <= 0 || static_cast<size_t>(line_) < packed) Fail(f, "unexpected scanline size");
+    rows_per_strip_ = std::clamp<uint32_t>(Field<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, height), 1, height);
+    in_place_ = static_cast<size_t>(line_) == stride;
+  }
+  uint32_t RowsPerStrip() const { return rows_per_strip_; }
+  // Rows stored as they are kept can be decoded straight into the image and converted where they lie.
+  bool InPlace() const { return in_place_; }
+  size_t StripBytes() const { return CheckByteCount(int64_t{line_} * rows_per_strip_); }
+
+  // The strip that starts at row `top`, decoded into `buffer` (StripBytes(), or the image's rows from `top`
+  // when InPlace()); its rows converted into rows[0..], which may be the buffer's own.
+  void Read(uint32_t top, uint8_t* buffer, uint8_t* const* rows) const {
+    const uint32_t count = std::min(rows_per_strip_, height_ - top);
+    const tmsize_t want = line_ * static_cast<tmsize_t>(count);
+    std::fill(buffer, buffer + want, 0);
+    TIFFReadEncodedStrip(tif_, TIFFComputeStrip(tif_, top, 0), buffer, want);
+    for (uint32_t r = 0; r < count; ++r) ConvertRow(plan_, buffer + static_cast<size_t>(line_) * r, width_, rows[r]);
+  }
+
+ private:
+  TIFF* tif_;
+  NaturalPlan plan_;
+  uint32_t width_, height_;
+  tmsize_t line_ = 0;
+  uint32_t rows_per_strip_ = 1;
+  bool in_place_ = false;
+};
+
 DecodedImage ReadNatural(TIFF* tif, const MemoryFile& f, const NaturalPlan& plan, uint32_t width, uint32_t height) {
   DecodedImage out;
   out.Allocate(static_cast<int>(width), static_cast<int>(height), plan.layout);
-  if (plan.layout == Layout::Index8) ReadPalette(tif, f, plan.bits, out);
+  if (plan.layout == Layout::Index8) ReadPalette(tif, f, plan.bits, out.palette);
 
-  const tmsize_t line = TIFFScanlineSize(tif);
-  const size_t stride = static_cast<size_t>(width) * BytesPerPixel(plan.layout);
-  const size_t packed = (stride * plan.bits + 7) / 8;
-  if (line <= 0 || static_cast<size_t>(line) < packed) Fail(f, "unexpected scanline size");
-  const uint32_t rows_per_strip = std::clamp<uint32_t>(Field<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, height), 1, height);
-  // Rows stored as they are kept are decoded straight into the image and converted where they lie.
-  const bool in_place = static_cast<size_t>(line) == stride;
-  std::vector<uint8_t> strip(in_place ? 0 : CheckByteCount(int64_t{line} * rows_per_strip));
-
-  for (uint32_t top = 0; top < height; top += rows_per_strip) {
-    const uint32_t rows = std::min(rows_per_strip, height - top);
-    const tmsize_t want = line * static_cast<tmsize_t>(rows);
-    uint8_t* target = in_place ? out.Row(static_cast<int>(top)) : strip.data();
-    std::fill(target, target + want, 0);
-    TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, 0), target, want);
-    for (uint32_t r = 0; r < rows; ++r)
-      ConvertRow(plan, target + static_cast<size_t>(line) * r, width, out.Row(static_cast<int>(top + r)));
+  const NaturalStrips strips(tif, f, plan, width, height);
+  std::vector<uint8_t> strip(strips.InPlace() ? 0 : strips.StripBytes());
+  std::vector<uint8_t*> rows(strips.RowsPerStrip());
+  for (uint32_t top = 0; top < height; top += strips.RowsPerStrip()) {
+    for (uint32_t r = 0; r < rows.size() && top + r < height; ++r) rows[r] = out.Row(static_cast<int>(top + r));
+    strips.Read(top, strips.InPlace() ? out.Row(static_cast<int>(top)) : strip.data(), rows.data());
   }
   return out;
 }
@@ -321,9 +347,15 @@ DecodedImage ReadThroughRgba(TIFF* tif, MemoryFile& f) {
   return out;
 }
 
-}  // namespace
+// A TIFF file opened from memory at its first page, with its size read and checked.
+struct OpenTiff {
+  MemoryFile file;
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options;
+  std::unique_ptr<TIFF, TiffCloser> tif;  // closed before the file and options go
+  uint32_t width = 0, height = 0;
+};
 
-DecodedImage DecodeTiff(Bytes data) {
+std::unique_ptr<OpenTiff> Open(Bytes data) {
   // Messages that reach libtiff's process-wide handlers (from code paths without a file) stay silent too.
   static std::once_flag silenced;
   std::call_once(silenced, [] {
@@ -331,27 +363,88 @@ DecodedImage DecodeTiff(Bytes data) {
     TIFFSetWarningHandler(nullptr);
   });
 
-  MemoryFile file{data, 0, {}};
-  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-  if (!options) throw ImageError("TIFF: out of memory");
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(CurrentLimits().max_bytes));
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &file);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), DropWarning, &file);
+  auto t = std::make_unique<OpenTiff>();
+  t->file = MemoryFile{data, 0, {}};
+  t->options.reset(TIFFOpenOptionsAlloc());
+  if (!t->options) throw ImageError("TIFF: out of memory");
+  TIFFOpenOptionsSetMaxSingleMemAlloc(t->options.get(), static_cast<tmsize_t>(CurrentLimits().max_bytes));
+  TIFFOpenOptionsSetErrorHandlerExtR(t->options.get(), KeepError, &t->file);
+  TIFFOpenOptionsSetWarningHandlerExtR(t->options.get(), DropWarning, &t->file);
 
-  std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt("memory", "r", &file, Read, Write, Seek, Close, Size, Map, Unmap, options.get()));
-  if (!tif) Fail(file, "not a readable TIFF file");
+  t->tif.reset(TIFFClientOpenExt("memory", "r", &t->file, Read, Write, Seek, Close, Size, Map, Unmap, t->options.get()));
+  if (!t->tif) Fail(t->file, "not a readable TIFF file");
+  if (!TIFFGetField(t->tif.get(), TIFFTAG_IMAGEWIDTH, &t->width) || !TIFFGetField(t->tif.get(), TIFFTAG_IMAGELENGTH, &t->height))
+    Fail(t->file, "no image size");
+  CheckImageSize(t->width, t->height, 4);
+  return t;
+}
 
-  uint32_t width = 0, height = 0;
-  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
-    Fail(file, "no image size");
-  CheckImageSize(width, height, 4);
+// A natural image's rows, strip by strip: one strip is held at a time.
+class TiffRowSource : public LayoutRowSource {
+ public:
+  TiffRowSource(std::unique_ptr<OpenTiff> t, const NaturalPlan& plan, std::vector<PaletteEntryA> palette)
+      : LayoutRowSource(static_cast<int>(t->width), static_cast<int>(t->height), plan.layout, std::move(palette)),
+        t_(std::move(t)), strips_(t_->tif.get(), t_->file, plan, t_->width, t_->height),
+        row_bytes_(static_cast<size_t>(t_->width) * BytesPerPixel(plan.layout)),
+        buffer_(strips_.StripBytes()), rows_(static_cast<size_t>(row_bytes_) * strips_.RowsPerStrip()) {}
+  bool EndedEarly() const override { return false; }
 
-  const Layout float_layout = FloatLayout(tif.get());
-  if (float_layout != Layout::X8R8G8B8) return ReadFloat(tif.get(), file, float_layout, width, height);
-  const NaturalPlan plan = PlanNatural(tif.get());
-  if (plan.layout != Layout::X8R8G8B8) return ReadNatural(tif.get(), file, plan, width, height);
-  return ReadThroughRgba(tif.get(), file);
+ protected:
+  int ReadLayoutRows(uint8_t* const* rows, int count) override {
+    for (int r = 0; r < count; ++r, ++y_) {
+      if (!started_ || y_ >= top_ + strips_.RowsPerStrip()) {
+        started_ = true;
+        top_ = y_;
+        std::vector<uint8_t*> strip_rows(strips_.RowsPerStrip());
+        for (size_t i = 0; i < strip_rows.size(); ++i) strip_rows[i] = rows_.data() + i * row_bytes_;
+        strips_.Read(top_, buffer_.data(), strip_rows.data());
+      }
+      std::memcpy(rows[r], rows_.data() + (y_ - top_) * row_bytes_, row_bytes_);
+    }
+    return count;
+  }
+
+ private:
+  std::unique_ptr<OpenTiff> t_;
+  NaturalStrips strips_;
+  size_t row_bytes_;
+  std::vector<uint8_t> buffer_;  // the strip as stored
+  std::vector<uint8_t> rows_;    // its rows in the layout
+  uint32_t y_ = 0;
+  uint32_t top_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSource> OpenTiffRows(Bytes data) {
+  try {
+    std::unique_ptr<OpenTiff> t = Open(data);
+    // Floating-point samples and everything that goes through libtiff's RGBA reader (tiles, turned pages,
+    // 16-bit, CMYK, YCbCr, ...) load whole.
+    if (FloatLayout(t->tif.get()) != Layout::X8R8G8B8) return nullptr;
+    const NaturalPlan plan = PlanNatural(t->tif.get());
+    if (plan.layout == Layout::X8R8G8B8) return nullptr;
+    CheckImageSize(t->width, t->height, BytesPerPixel(plan.layout));
+    std::vector<PaletteEntryA> palette;
+    if (plan.layout == Layout::Index8) {
+      palette.assign(256, PaletteEntryA{0, 0, 0, 255});
+      ReadPalette(t->tif.get(), t->file, plan.bits, palette);
+    }
+    return std::make_unique<TiffRowSource>(std::move(t), plan, std::move(palette));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+DecodedImage DecodeTiff(Bytes data) {
+  const std::unique_ptr<OpenTiff> t = Open(data);
+  TIFF* tif = t->tif.get();
+  const Layout float_layout = FloatLayout(tif);
+  if (float_layout != Layout::X8R8G8B8) return ReadFloat(tif, t->file, float_layout, t->width, t->height);
+  const NaturalPlan plan = PlanNatural(tif);
+  if (plan.layout != Layout::X8R8G8B8) return ReadNatural(tif, t->file, plan, t->width, t->height);
+  return ReadThroughRgba(tif, t->file);
 }
 
 }  // namespace ravlo

@@ -41,6 +41,9 @@ struct Scene {
     // A whole JPEG cut after a third of its bytes.
     const std::vector<uint8_t> jpeg = EncodeJpeg(test::RandomBitmap(96, 96, 7), 90);
     test::WriteFile(dir / "cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 3));
+    // A PNG cut in the middle of its image data.
+    const std::vector<uint8_t> png = EncodePng(test::RandomBitmap(96, 96, 8), 6);
+    test::WriteFile(dir / "cut.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
     ::mkfifo((dir / "pipe.jpg").c_str(), 0600);
     ::mkfifo((dir / "pipe.dat").c_str(), 0600);
     ::mkfifo((dir / "pipe.png").c_str(), 0600);
@@ -87,6 +90,8 @@ TEST(ShippedProgram, CasesFromTheShell) {
       {"a source that ends early is written, and its line says so", "convert --out {D}/out {D}/cut.jpg", 0,
        "written  *cut.jpg -> *cut_thumb.jpg (the source ended early"},
       {"inspect tells of the early end", "inspect {D}/cut.jpg", 0, "cut.jpg: the file ended early"},
+      {"a PNG source that ends early, streamed into the resize, is written and its line says so",
+       "convert --size 40 --out {D}/out {D}/cut.png", 0, "written  *cut.png -> *cut_thumb.jpg (the source ended early"},
       {"the logo command gives the reason", "logo --logo {D}/missing.png --for 10x10", 1, "no logo file"},
       {"a metafile logo that draws text", "convert --logo @C/libwmf-examples/formula1.wmf --size 800 --out {D}/out {D}/in.bmp", 0,
        "1 written"},

@@ -1,6 +1,7 @@
-// The loading step as the batch prepares it: a JPEG decoded strip by strip into the resize gives the bytes
-// of loading the whole image and then resizing it, for every filter, enlarging and reducing, grey, CMYK and
-// truncated files; the rows decoded straight into the bitmap are the copy rule's.
+// The loading step as the batch prepares it: a source decoded strip by strip into the resize gives the bytes
+// of loading the whole image and then resizing it: JPEG for every filter, enlarging and reducing, grey, CMYK
+// and truncated files; PNG, GIF, TIFF, BMP and Netpbm in their layouts, cut and damaged files included. The
+// rows decoded straight into the bitmap are the copy rule's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,9 @@
 #include "platform/Limits.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
+#include "readers/InputFormats.h"
+#include "readers/Registry.h"
+#include "readers/RowSource.h"
 #include "testkit/TestKit.h"
 
 namespace ravlo {
@@ -212,6 +216,161 @@ TEST_F(JpegSources, FailuresKeepTheirStep) {
   const PreparedFile broken = PrepareFile((*dir_ / "header-only.jpg").string(), &o);
   EXPECT_TRUE(broken.load_failed);
   EXPECT_FALSE(broken.reason.empty());
+}
+
+// Every format that delivers rows, decoded strip by strip into the resize, against the same file loaded whole
+// and then resized: the rows themselves, then the bytes out of the resize, the early end and the reason of a
+// failure. Files whose rows would differ (interlaced, plain text, ...) must not stream.
+class RowSources : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    // Odd widths throughout: rows of 3, 1 and 4 bytes a pixel that end off a 4-byte boundary.
+    const std::string script = R"PY(
+from PIL import Image, ImageDraw
+import struct, sys
+d = sys.argv[1]
+im = Image.radial_gradient('L').resize((45, 37)).convert('RGB')
+ImageDraw.Draw(im).rectangle((5, 9, 30, 20), fill=(200, 40, 90))
+rgba = im.convert('RGBA')
+rgba.putalpha(Image.linear_gradient('L').resize((45, 37)))
+pal = im.quantize(7)
+grey16 = im.convert('L').convert('I').point(lambda v: v * 257)
+im.save(d + '/rgb.png')
+rgba.save(d + '/rgba.png')
+pal.save(d + '/palette.png', transparency=2)
+grey16.save(d + '/grey16.png')
+im.convert('1').save(d + '/bilevel.png')
+im.save(d + '/png-content.bmp.tif', format='PNG')
+im.save(d + '/plain.gif', interlace=False)
+pal.save(d + '/transparent.gif', interlace=False, transparency=3)
+im.save(d + '/interlaced.gif', interlace=True)
+im.save(d + '/rgb.tif', tiffinfo={278: 5})
+im.save(d + '/lzw.tif', compression='tiff_lzw', tiffinfo={278: 4})
+rgba.save(d + '/rgba.tif')
+pal.save(d + '/palette.tif')
+im.convert('1').save(d + '/bilevel.tif')
+grey16.convert('I;16').save(d + '/grey16.tif')
+im.save(d + '/rgb.bmp')
+pal.save(d + '/palette.bmp')
+im.convert('1').save(d + '/bilevel.bmp')
+rgba.save(d + '/rgba.bmp')
+for name, mode in (('p6', 'RGB'), ('p5', 'L'), ('p4', '1')):
+    im.convert(mode).save(d + '/' + name + '.ppm.tif', format='PPM')
+w, h = 5, 3
+with open(d + '/p6-wide.pnm.tif', 'wb') as f:
+    f.write(b'P6\n5 3\n1000\n' + bytes((i * 7) % 256 for i in range(w * h * 3 * 2)))
+with open(d + '/pam-rgba.pnm.tif', 'wb') as f:
+    f.write(b'P7\nWIDTH 5\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n' + bytes((i * 11) % 256 for i in range(w * h * 4)))
+with open(d + '/pfm.pnm.tif', 'wb') as f:
+    f.write(b'PF\n5 3\n-1.0\n' + b''.join(struct.pack('<f', (i % 13) / 10.0) for i in range(w * h * 3)))
+with open(d + '/plain-p3.pnm.tif', 'wb') as f:
+    f.write(b'P3\n2 2\n255\n1 2 3 4 5 6 7 8 9 10 11 12\n')
+)PY";
+    const test::CommandResult r =
+        test::Run("/usr/bin/python3 -c " + test::Quote(script) + " " + test::Quote(dir_->path().string()), true);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const test::CommandResult adam7 = test::Run("/usr/bin/convert " + test::Quote(File("rgb.png").string()) +
+                                                " -interlace PNG " + test::Quote(File("interlaced.png").string()), true);
+    ASSERT_EQ(adam7.exit_code, 0) << adam7.out;
+    // A top-down BMP: the same rows read with the height's sign turned.
+    std::vector<uint8_t> bmp = test::ReadFile(File("rgb.bmp"));
+    const int32_t height = -static_cast<int32_t>(bmp[22] | bmp[23] << 8 | bmp[24] << 16 | bmp[25] << 24);
+    for (int i = 0; i < 4; ++i) bmp[22 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
+    test::WriteFile(File("top-down.bmp"), bmp);
+    // Cut files: inside the image data, so that some rows come and the rest are the decoder's fill.
+    auto cut = [](const char* from, const char* to, double keep) {
+      std::vector<uint8_t> bytes = test::ReadFile(File(from));
+      bytes.resize(static_cast<size_t>(bytes.size() * keep));
+      test::WriteFile(File(to), bytes);
+    };
+    cut("rgb.png", "cut.png", 0.6);
+    cut("palette.png", "cut-palette.png", 0.8);
+    cut("plain.gif", "cut.gif", 0.6);
+    cut("interlaced.gif", "cut-interlaced.gif", 0.6);
+    cut("rgb.bmp", "cut.bmp", 0.7);
+    cut("p6.ppm.tif", "cut-p6.ppm.tif", 0.7);
+    cut("rgb.tif", "cut.tif", 0.7);
+    std::vector<uint8_t> damaged = test::ReadFile(File("rgb.png"));
+    damaged[damaged.size() / 2] ^= 0x55;  // a CRC that no longer matches
+    test::WriteFile(File("damaged.png"), damaged);
+    test::WriteFile(File("header-only.png"), std::vector<uint8_t>(damaged.begin(), damaged.begin() + 40));
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static fs::path File(const std::string& name) { return *dir_ / name; }
+
+  static test::TempDir* dir_;
+};
+test::TempDir* RowSources::dir_ = nullptr;
+
+// The row source the batch would take for a file, as its route and content choose it: from the file itself
+// where it can be, else from its bytes.
+std::unique_ptr<RowSource> RowsOf(const fs::path& path, const PixelMemory& data) {
+  if (BatchRouteOf(ExtensionOf(path.string())) == BatchRoute::kPngSource) return OpenPngSourceRows(path.string());
+  const Bytes all(data.data(), data.size());
+  const FormatEntry* format = ChooseFormat(path.string(), all.first(std::min(all.size(), kProbeBytes)));
+  if (!format) return nullptr;
+  if (std::unique_ptr<RowSource> from_file = OpenFileRowSource(format->decode, path.string())) return from_file;
+  return OpenRowSource(format->decode, all);
+}
+
+TEST_F(RowSources, StreamedGivesTheWholeImageBytes) {
+  // Netpbm has no extension of its own in the batch: it loads by its content under another name.
+  const std::pair<const char*, bool> cases[] = {
+      {"rgb.png", true}, {"rgba.png", true}, {"palette.png", true}, {"grey16.png", true},
+      {"bilevel.png", true}, {"png-content.bmp.tif", true}, {"cut.png", true}, {"cut-palette.png", true},
+      {"interlaced.png", false}, {"damaged.png", true}, {"header-only.png", false},
+      {"plain.gif", true}, {"transparent.gif", true}, {"cut.gif", true}, {"interlaced.gif", true}, {"cut-interlaced.gif", true},
+      {"rgb.tif", true}, {"lzw.tif", true}, {"rgba.tif", true}, {"palette.tif", true}, {"bilevel.tif", true},
+      {"cut.tif", true}, {"grey16.tif", false},
+      {"rgb.bmp", true}, {"top-down.bmp", true}, {"palette.bmp", true}, {"bilevel.bmp", true},
+      {"rgba.bmp", true}, {"cut.bmp", false},
+      {"p6.ppm.tif", true}, {"p5.ppm.tif", true}, {"p4.ppm.tif", true}, {"p6-wide.pnm.tif", true},
+      {"pam-rgba.pnm.tif", true}, {"pfm.pnm.tif", true}, {"plain-p3.pnm.tif", false}, {"cut-p6.ppm.tif", false},
+  };
+  for (const auto& [name, streams] : cases) {
+    const fs::path path = File(name);
+    const PixelMemory data = ReadWholeFile(path.string());
+    const std::unique_ptr<RowSource> rows = RowsOf(path, data);
+    EXPECT_EQ(rows != nullptr, streams) << name;
+
+    // The rows as they come, against the loaded bitmap's.
+    const PreparedFile loaded = PrepareFile(path.string(), nullptr);
+    if (rows && !loaded.load_failed) {
+      ASSERT_EQ(rows->Width(), loaded.bitmap->Width()) << name;
+      ASSERT_EQ(rows->Height(), loaded.bitmap->Height()) << name;
+      std::vector<uint8_t> got(static_cast<size_t>(rows->Width()) * 3), want(got.size());
+      for (int y = 0; y < rows->Height(); ++y) {
+        uint8_t* row = got.data();
+        ASSERT_EQ(rows->ReadBgr(&row, 1), 1) << name << ", row " << y;
+        loaded.bitmap->ReadRowBGR(y, want.data());
+        ASSERT_EQ(got, want) << name << ", row " << y;
+      }
+      EXPECT_EQ(rows->EndedEarly(), loaded.ended_early) << name;
+    }
+
+    // Through the resize, reducing and enlarging: the bytes, the early end and any failure's reason.
+    for (const char* size : {"20", "70"}) {
+      Options o;
+      o.RzChSizePix = true;
+      o.RzEditPix = size;
+      o.RzComboBoxFilter = 5;
+      const std::string what = std::string(name) + ", " + size;
+      const PreparedFile streamed = PrepareFile(path.string(), &o);
+      PreparedFile two_steps = PrepareFile(path.string(), nullptr);
+      ASSERT_EQ(streamed.load_failed, two_steps.load_failed) << what << ": " << streamed.reason;
+      EXPECT_EQ(streamed.reason, two_steps.reason) << what;
+      if (two_steps.load_failed) continue;
+      ResizeBitmap(*two_steps.bitmap, o);
+      ExpectSameBitmap(*streamed.bitmap, *two_steps.bitmap, what);
+      EXPECT_EQ(streamed.ended_early, two_steps.ended_early) << what;
+      EXPECT_EQ(streamed.source_width, two_steps.source_width) << what;
+    }
+  }
+  EXPECT_TRUE(PrepareFile(File("cut.png").string(), nullptr).ended_early);
+  EXPECT_TRUE(PrepareFile(File("cut.gif").string(), nullptr).ended_early);
+  EXPECT_TRUE(PrepareFile(File("cut-interlaced.gif").string(), nullptr).ended_early);
+  EXPECT_TRUE(PrepareFile(File("damaged.png").string(), nullptr).load_failed);
 }
 
 // The photo formats take the general reader by their extensions in any case: 32 bits with alpha, 24 without;
