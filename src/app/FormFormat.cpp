@@ -63,7 +63,7 @@ QWidget* NoOptionsPage() {
 
 TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormFormat"));
-  SetUpFixedDialog(this, QStringLiteral("Формат файла"), 318, 250, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Формат файла"), 318, 276, CaptionButtons::None);
   setFont(ArialFont());
 
   RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, 316, 120));
@@ -147,7 +147,7 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   }
 
   // The options of every format.
-  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, 316, 88));
+  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, 316, 114));
   panel->setFrameShape(QFrame::StyledPanel);
   Place<QLabel>(panel, nullptr, QRect(8, 6, 80, 14), QStringLiteral("Чёткость"));
   RzChet = MakeSlider(panel, "RzChet", QRect(8, 20, 264, 28), 5);
@@ -162,8 +162,13 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
                               QStringLiteral("B-Spline Filter"), QStringLiteral("Lanczos 3 Filter"),
                               QStringLiteral("Mitchell Filter"), QString::fromUtf8(kNoFilter)});
   ChooseEntryByText(RzComboBoxFilter);
+  // What of the source's metadata the output carries; off on the pages of formats without room for it.
+  Place<QLabel>(panel, nullptr, QRect(8, 87, 96, 14), QStringLiteral("Метаданные:"));
+  RzComboBoxMetadata = Place<QComboBox>(panel, "RzComboBoxMetadata", QRect(110, 84, 194, 21));
+  RzComboBoxMetadata->addItems(
+      {QStringLiteral("сохранять все"), QStringLiteral("все, кроме GPS"), QStringLiteral("не сохранять")});
 
-  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, 316, 36));
+  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 239, 316, 36));
   bottom->setFrameShape(QFrame::StyledPanel);
   auto* close = Place<QPushButton>(bottom, "RzClose", QRect(118, 6, 80, 24), QStringLiteral("Закрыть"));
 
@@ -173,7 +178,10 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzTrackBarPNGChange();
   RzChetChange();
   ShowNoFilterText();
+  ShowMetadataChoice();
   connect(controls_, &TControlBinder::Loaded, this, &TFormFormat::ShowNoFilterText);
+  connect(controls_, &TControlBinder::Loaded, this, &TFormFormat::ShowMetadataChoice);
+  connect(RzPageControl1, &QTabWidget::currentChanged, this, &TFormFormat::ShowMetadataChoice);
   connect(RzTrackBarJPG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarJPGChange);
   connect(RzTrackBarPNG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarPNGChange);
   connect(RzChet, &QSlider::valueChanged, this, &TFormFormat::RzChetChange);
@@ -185,6 +193,11 @@ void TFormFormat::RzTrackBarPNGChange() { RzLabelPNG->setText(QString::number(co
 void TFormFormat::RzChetChange() { RzLabel22->setText(QString::number(controls_->ShownValue(RzChet))); }
 void TFormFormat::RzCloseClick() { QDialog::accept(); }
 void TFormFormat::reject() { RzCloseClick(); }
+
+void TFormFormat::ShowMetadataChoice() {
+  const OutputFormat* format = OutputFormatOfPage(RzPageControl1->currentIndex());
+  RzComboBoxMetadata->setEnabled(format && format->metadata != OutputKind::NoMetadata);
+}
 
 void TFormFormat::ShowNoFilterText() {
   if (RzComboBoxFilter->currentIndex() < 0) RzComboBoxFilter->setEditText(QString::fromUtf8(kNoFilter));

@@ -27,6 +27,8 @@ class TFormFormat : public QDialog {
   void RzCloseClick();
   // The filter list's designed state: no entry, the text of "Без фильтра".
   void ShowNoFilterText();
+  // "Метаданные:" is open on the pages of the formats that carry metadata.
+  void ShowMetadataChoice();
 
  public slots:
   // Escape and the window manager's close leave the dialog as "Закрыть" does.
@@ -59,6 +61,7 @@ class TFormFormat : public QDialog {
   QSlider* RzChet;
   QLabel* RzLabel22;
   QComboBox* RzComboBoxFilter;
+  QComboBox* RzComboBoxMetadata;
   TControlBinder* controls_;
 };
 

@@ -42,6 +42,10 @@ const FriendlyFlag kFriendlyFlags[] = {
      SizeValue},
     {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue},
     {"--sharpen", Section::Convert, "N", "sharpness 0..40 (0: none)", SharpenValue},
+    {"--metadata", Section::Convert, "M",
+     "what of the source's EXIF, XMP and ICC profile JPEG, PNG and TIFF outputs carry: all (the\n"
+     "default; orientation 1, the new size, no EXIF thumbnail), no-gps (all but the GPS position) or none",
+     MetadataValue},
     {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
      "number:START (START, START+1, ...), number:START:SKIP (every SKIP+1: the name dialog's\n"

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "encoders/MetadataBlocks.h"
 #include "logo/Logo.h"
 #include "pipeline/BatchError.h"
 #include "pipeline/Options.h"
@@ -160,6 +161,15 @@ std::optional<std::string> NameValue(const std::string&, const std::string& v, C
   } else {
     return "unknown name rule '" + v + "'";
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> MetadataValue(const std::string&, const std::string& v, ControlSettings& out) {
+  static const std::map<std::string, MetadataPolicy> policies = {
+      {"all", MetadataPolicy::All}, {"no-gps", MetadataPolicy::NoGps}, {"none", MetadataPolicy::None}};
+  auto it = policies.find(v);
+  if (it == policies.end()) return "--metadata takes all, no-gps or none, not '" + v + "'";
+  out = {{"RzComboBoxMetadata", std::to_string(static_cast<int>(it->second))}};
   return std::nullopt;
 }
 

@@ -65,6 +65,9 @@ struct Options {
   int RzComboBoxGIFCompr = 0;      // 0 LZW, 1 RLE
   int RzComboBoxGIFDither = 5;     // 0 Floyd Steinberg .. 5 Burkes, 6 Nearest
   int RzComboBoxGIFReduction = 6;  // 0 system 20 .. 6 optimised 256
+  // "Метаданные:": what of the source's EXIF, XMP and ICC profile the outputs carry (MetadataPolicy:
+  // 0 "сохранять все", 1 "все, кроме GPS", 2 "не сохранять"), for the formats that have room for them.
+  int RzComboBoxMetadata = 0;
 
   // Main window (FormGl): the folders the settings keep.
   std::string SourceFolder;  // RzEditInput's text; the source chooser's initial folder

@@ -84,14 +84,14 @@ std::function<FileBytes()> Jp2(TBatch& b, const Options&) {
 }
 
 constexpr OutputFormat kFormats[] = {
-    {kPageJpg, "JPG", ".jpg", {"jpg", "jpeg"}, Jpeg},
+    {kPageJpg, "JPG", ".jpg", {"jpg", "jpeg"}, Jpeg, false, OutputKind::Jpeg},
     {kPageBmp, "BMP", ".bmp", {"bmp", nullptr}, Bmp},
-    {kPagePng, "PNG", ".png", {"png", nullptr}, Png},
+    {kPagePng, "PNG", ".png", {"png", nullptr}, Png, false, OutputKind::Png},
     {kPageTga, "TGA", ".tga", {"tga", nullptr}, Tga},
     {kPageIco, "ICO", ".ico", {"ico", nullptr}, Ico, true},
     {kPageGif, "GIF", ".gif", {"gif", nullptr}, Gif},
     {kPagePcx, "PCX", ".pcx", {"pcx", nullptr}, Pcx},
-    {kPageTif, "TIF", ".tif", {"tif", "tiff"}, Tif},
+    {kPageTif, "TIF", ".tif", {"tif", "tiff"}, Tif, false, OutputKind::Tiff},
     {kPageEmf, "EMF", ".emf", {"emf", nullptr}, Emf},
     {kPageJpeg2000, "JPEG2000", ".jp2", {"jp2", "jpeg2000"}, Jp2},
 };
@@ -109,6 +109,13 @@ std::span<const OutputFormat> OutputFormats() { return kFormats; }
 const OutputFormat* OutputFormatOfPage(int page) {
   if (page < 0 || page >= kFormatPageCount) return nullptr;
   return &kFormats[page];
+}
+
+TImageMetadata OutputMetadata(const TBatch& batch, const Options& o) {
+  const MetadataPolicy policy = o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::NoGps) ? MetadataPolicy::NoGps
+                                : o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::None) ? MetadataPolicy::None
+                                                                                                  : MetadataPolicy::All;
+  return EditedMetadata(batch.SourceMetadata, policy, batch.WorkBitmap->Width(), batch.WorkBitmap->Height());
 }
 
 const OutputFormat* OutputFormatNamed(std::string_view name) {

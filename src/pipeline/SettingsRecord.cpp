@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <variant>
 
+#include "encoders/MetadataBlocks.h"
 #include "pipeline/BatchError.h"
 #include "pipeline/OutputFormats.h"
 #include "pixel/Filters.h"
@@ -125,6 +126,8 @@ const ControlBinding kTable[] = {
     Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, kExtendedValue),
     Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, kExtendedValue, kExistingAsk,
         kExistingRename),
+    Int("FormFormat", "RzComboBoxMetadata", K::List, &O::RzComboBoxMetadata, kExtendedValue,
+        static_cast<int>(MetadataPolicy::All), static_cast<int>(MetadataPolicy::None)),
 };
 
 void Put32(SettingsRecord& r, int at, uint32_t v) {

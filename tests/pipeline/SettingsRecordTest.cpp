@@ -163,6 +163,7 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   Options o;
   o.RzCheckBoxNoEnlarge = true;
   o.RzComboBoxExisting = kExistingRename;
+  o.RzComboBoxMetadata = 1;  // "все, кроме GPS"
   SaveSettingsFile(path, o);
   EXPECT_EQ(std::filesystem::file_size(path), 1976u);
   EXPECT_EQ(ExtendedSettingsPath(path), (dir / "Preset.ext").string());
@@ -172,11 +173,12 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   EXPECT_EQ(LoadSettingsFile(path).options, Options{});
 
   const std::string junk = "# a comment\nFormName.RzComboBoxExisting=9\nFormSize.RzCheckBoxNoEnlarge=1\r\n"
-                           "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\n";
+                           "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\nFormFormat.RzComboBoxMetadata=3\n";
   test::WriteFile(dir / "Preset.ext", std::vector<uint8_t>(junk.begin(), junk.end()));
   const Options loaded = LoadSettingsFile(path).options;
   EXPECT_TRUE(loaded.RzCheckBoxNoEnlarge);
   EXPECT_EQ(loaded.RzComboBoxExisting, kExistingAsk);        // out of range: the default stays
+  EXPECT_EQ(loaded.RzComboBoxMetadata, 0);                   // "сохранять все"
   EXPECT_EQ(loaded.RzTrackBarJPG, Options{}.RzTrackBarJPG);  // the record's values are the record's
   EXPECT_EQ(ExtendedSettingsPath("/a.b/Settings"), "/a.b/Settings.ext");
 }
