@@ -43,8 +43,9 @@ const FriendlyFlag kFriendlyFlags[] = {
     {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue},
     {"--sharpen", Section::Convert, "N", "sharpness 0..40 (0: none)", SharpenValue},
     {"--metadata", Section::Convert, "M",
-     "what of the source's EXIF, XMP and ICC profile JPEG, PNG and TIFF outputs carry: all (the\n"
-     "default; orientation 1, the new size, no EXIF thumbnail), no-gps (all but the GPS position) or none",
+     "what of the source's EXIF, XMP and ICC profile the JPEG, PNG and TIFF outputs carry:\n"
+     "all (the default; orientation 1, the new size, no EXIF thumbnail), no-gps (all but the\n"
+     "GPS position) or none",
      MetadataValue},
     {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
