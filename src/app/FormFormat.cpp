@@ -63,7 +63,7 @@ QWidget* NoOptionsPage() {
 
 TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormFormat"));
-  SetUpFixedDialog(this, QStringLiteral("Формат файла"), 318, 276, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Формат файла"), 318, 272, CaptionButtons::None);
   setFont(ArialFont());
 
   RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, 316, 120));
@@ -147,7 +147,7 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   }
 
   // The options of every format.
-  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, 316, 114));
+  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, 316, 110));
   panel->setFrameShape(QFrame::StyledPanel);
   Place<QLabel>(panel, nullptr, QRect(8, 6, 80, 14), QStringLiteral("Чёткость"));
   RzChet = MakeSlider(panel, "RzChet", QRect(8, 20, 264, 28), 5);
@@ -163,12 +163,12 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
                               QStringLiteral("Mitchell Filter"), QString::fromUtf8(kNoFilter)});
   ChooseEntryByText(RzComboBoxFilter);
   // What of the source's metadata the output carries; off on the pages of formats without room for it.
-  Place<QLabel>(panel, nullptr, QRect(8, 87, 96, 14), QStringLiteral("Метаданные:"));
-  RzComboBoxMetadata = Place<QComboBox>(panel, "RzComboBoxMetadata", QRect(110, 84, 194, 21));
+  Place<QLabel>(panel, nullptr, QRect(8, 85, 96, 14), QStringLiteral("Метаданные:"));
+  RzComboBoxMetadata = Place<QComboBox>(panel, "RzComboBoxMetadata", QRect(110, 82, 194, 21));
   RzComboBoxMetadata->addItems(
       {QStringLiteral("сохранять все"), QStringLiteral("все, кроме GPS"), QStringLiteral("не сохранять")});
 
-  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 239, 316, 36));
+  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 235, 316, 36));
   bottom->setFrameShape(QFrame::StyledPanel);
   auto* close = Place<QPushButton>(bottom, "RzClose", QRect(118, 6, 80, 24), QStringLiteral("Закрыть"));
 

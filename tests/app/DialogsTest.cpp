@@ -74,7 +74,7 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("family");
-    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(318, 276) << "Arial";
+    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(318, 272) << "Arial";
     QTest::newRow("name") << "FormName" << "Имя файла при выводе" << QSize(295, 272) << "Arial";
     QTest::newRow("size") << "FormSize" << "Размер изображения" << QSize(318, 229) << "Arial";
     QTest::newRow("about") << "FormAbaut" << "О программе" << QSize(213, 125) << "Arial";
