@@ -1,9 +1,12 @@
-// The logo dialog's colour lists: "По умолчанию" (black) and the 16 standard colours, each with a swatch.
+// The logo dialog's colour lists: the entries of kLogoListColourItems ("По умолчанию" and the 16 standard
+// colours), each with a swatch.
 // The font colour list is read by item index; the background list by colour value and ends in "Другой...",
 // a colour chooser, so that any colour can be picked; a value none of the entries has shows as that colour.
 #pragma once
 #include <QComboBox>
 #include <cstdint>
+
+#include "logo/Logo.h"
 
 namespace ravlo {
 
@@ -20,7 +23,7 @@ class TColorList : public QComboBox {
 
   // The colour value of each standard entry, by item index.
   static uint32_t EntryColour(int index);
-  static constexpr int kEntries = 17;
+  static constexpr int kEntries = kLogoListColours;
 
  signals:
   // A colour was picked with "Другой..." (the index may stay the same).

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pipeline/Options.h"
-#include "pipeline/SettingsRecord.h"
+#include "pipeline/Controls.h"
 
 class QAbstractSlider;
 class QWidget;

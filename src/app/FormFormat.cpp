@@ -13,12 +13,22 @@
 #include "app/ControlBinder.h"
 #include "app/PageControl.h"
 #include "app/UiKit.h"
+#include "pipeline/ControlLists.h"
 
 namespace ravlo {
 
 namespace {
 
-const char* const kNoFilter = "Без фильтра";
+// The text the filter list shows when no item is chosen: its "Без фильтра".
+constexpr const char* kNoFilter = kFilterItems[kFilterCount].text;
+
+// The dialog's texts of a list's items (pipeline/ControlLists.h).
+template <class List>
+QStringList Texts(const List& items) {
+  QStringList texts;
+  for (const auto& item : items) texts << QString::fromUtf8(item.text);
+  return texts;
+}
 
 QSlider* MakeSlider(QWidget* page, const char* name, const QRect& r, int ticks) {
   auto* s = Place<QSlider>(page, name, r, Qt::Horizontal);
@@ -124,20 +134,12 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   auto* gif = new QWidget;
   gif->setObjectName(QStringLiteral("TabSheetGIF"));
   RzComboBoxGIFDither = List(gif, "RzComboBoxGIFDither", QRect(8, 7, 128, 14), QRect(140, 3, 164, 22),
-                             QStringLiteral("Сглаживание переходов"),
-                             {QStringLiteral("Floyd Steinberg"), QStringLiteral("Stucki"), QStringLiteral("Sierra"),
-                              QStringLiteral("Jarvis, Judice & Ninke"), QStringLiteral("Stevenson & Arche"),
-                              QStringLiteral("Burkes"), QStringLiteral("Nearest")});
+                             QStringLiteral("Сглаживание переходов"), Texts(kGifDitherItems));
   RzComboBoxGIFCompr = List(gif, "RzComboBoxGIFCompr", QRect(8, 32, 128, 14), QRect(140, 28, 164, 22),
-                            QStringLiteral("Способ сжатия"), {QStringLiteral("LZW"), QStringLiteral("RLE")});
+                            QStringLiteral("Способ сжатия"), Texts(kGifCompressionItems));
   // The palette list takes the page's width: its longest entry needs it.
   RzComboBoxGIFReduction = List(gif, "RzComboBoxGIFReduction", QRect(8, 53, 200, 14), QRect(8, 67, 296, 22),
-                                QStringLiteral("Тип палитры"),
-                                {QStringLiteral("Системная Windows (20 цветов)"),
-                                 QStringLiteral("Полутоновая Windows (256 цветов)"),
-                                 QStringLiteral("Серая Windows (4 цвета)"), QStringLiteral("Чёрно-Белая"),
-                                 QStringLiteral("Серая (256 оттенков)"), QStringLiteral("Netscape (216 цветов)"),
-                                 QStringLiteral("Оптимизированная Windows (256 цветов)")});
+                                QStringLiteral("Тип палитры"), Texts(kGifPaletteItems));
   RzPageControl1->addTab(gif, QStringLiteral("GIF"));
 
   for (const char* tab : {"PCX", "TIF", "EMF", "JPEG2000"}) {
@@ -157,16 +159,13 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzComboBoxFilter = Place<QComboBox>(panel, "RzComboBoxFilter", QRect(110, 56, 194, 21));
   RzComboBoxFilter->setEditable(true);
   RzComboBoxFilter->setInsertPolicy(QComboBox::NoInsert);
-  RzComboBoxFilter->addItems({QStringLiteral("BOX Filter"), QStringLiteral("Triangle Filter"),
-                              QStringLiteral("Hermite Filter"), QStringLiteral("Bell Filter"),
-                              QStringLiteral("B-Spline Filter"), QStringLiteral("Lanczos 3 Filter"),
-                              QStringLiteral("Mitchell Filter"), QString::fromUtf8(kNoFilter)});
+  for (int item = 0; item < static_cast<int>(std::size(kFilterItems)); ++item)
+    RzComboBoxFilter->addItem(QString::fromUtf8(FilterItemText(item)));
   ChooseEntryByText(RzComboBoxFilter);
   // What of the source's metadata the output carries; off on the pages of formats without room for it.
   Place<QLabel>(panel, nullptr, QRect(8, 85, 96, 14), QStringLiteral("Метаданные:"));
   RzComboBoxMetadata = Place<QComboBox>(panel, "RzComboBoxMetadata", QRect(110, 82, 194, 21));
-  RzComboBoxMetadata->addItems(
-      {QStringLiteral("сохранять все"), QStringLiteral("все, кроме GPS"), QStringLiteral("не сохранять")});
+  RzComboBoxMetadata->addItems(Texts(kMetadataItems));
 
   auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 235, 316, 36));
   bottom->setFrameShape(QFrame::StyledPanel);

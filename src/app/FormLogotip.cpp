@@ -38,10 +38,8 @@ QLabel* Title(QWidget* parent, int y, const QString& text) {
   return l;
 }
 
-QSlider* Slider(QWidget* parent, const char* name, const QRect& r, int max) {
+QSlider* Slider(QWidget* parent, const char* name, const QRect& r) {
   auto* s = Place<QSlider>(parent, name, r, Qt::Horizontal);
-  s->setRange(0, max);
-  s->setValue(0);
   UseNarrowDialogStyle(s);
   return s;
 }
@@ -84,22 +82,21 @@ TFormLogotip::TFormLogotip(QWidget* parent)
       Radio(RzPanel5, anchors, "RzRadioButtonLogCenter", QRect(90, 27, 72, 17), QStringLiteral("По центру"));
   RzRadioButtonLogVP = Radio(RzPanel5, anchors, "RzRadioButtonLogVP", QRect(164, 18, 94, 17), QStringLiteral("Вверху справа"));
   RzRadioButtonLogNP = Radio(RzPanel5, anchors, "RzRadioButtonLogNP", QRect(164, 36, 94, 17), QStringLiteral("Внизу справа"));
-  RzRadioButtonLogNL->setChecked(true);
 
   Title(RzPanel5, 56, QStringLiteral("Регулировка прозрачности логотипа"));
-  RzTrackBarLogTransparent = Slider(RzPanel5, "RzTrackBarLogTransparent", QRect(8, 70, 214, 22), 255);
+  RzTrackBarLogTransparent = Slider(RzPanel5, "RzTrackBarLogTransparent", QRect(8, 70, 214, 22));
   RzLabelTranspLog = Place<QLabel>(RzPanel5, "RzLabelTranspLog", QRect(226, 74, 34, 14), QStringLiteral("0"));
 
   Title(RzPanel5, 94, QStringLiteral("Вращение логотипа"));
-  RzTrackBarLogRotate = Slider(RzPanel5, "RzTrackBarLogRotate", QRect(8, 108, 214, 22), 360);
+  RzTrackBarLogRotate = Slider(RzPanel5, "RzTrackBarLogRotate", QRect(8, 108, 214, 22));
   RzLabelRotateLog = Place<QLabel>(RzPanel5, "RzLabelRotateLog", QRect(226, 112, 34, 14), QStringLiteral("0°"));
 
   Title(RzPanel5, 132, QStringLiteral("Смещение логотипа"));
   Place<QLabel>(RzPanel5, nullptr, QRect(8, 150, 12, 14), QStringLiteral("X"));
-  RzTrackBarLogX = Slider(RzPanel5, "RzTrackBarLogX", QRect(22, 146, 200, 22), 300);
+  RzTrackBarLogX = Slider(RzPanel5, "RzTrackBarLogX", QRect(22, 146, 200, 22));
   RzLabelX = Place<QLabel>(RzPanel5, "RzLabelX", QRect(226, 150, 34, 14), QStringLiteral("0"));
   Place<QLabel>(RzPanel5, nullptr, QRect(8, 172, 12, 14), QStringLiteral("Y"));
-  RzTrackBarLogY = Slider(RzPanel5, "RzTrackBarLogY", QRect(22, 168, 200, 22), 300);
+  RzTrackBarLogY = Slider(RzPanel5, "RzTrackBarLogY", QRect(22, 168, 200, 22));
   RzLabelY = Place<QLabel>(RzPanel5, "RzLabelY", QRect(226, 172, 34, 14), QStringLiteral("0"));
 
   Title(RzPanel5, 192, QStringLiteral("Увеличение холста"));
@@ -112,7 +109,6 @@ TFormLogotip::TFormLogotip(QWidget* parent)
       Radio(RzGroupOutImage, strip, "RzRadioButtonOutImageBottem", QRect(16, 3, 90, 17), QStringLiteral("Внизу"));
   RzRadioButtonOutImageRight =
       Radio(RzGroupOutImage, strip, "RzRadioButtonOutImageRight", QRect(124, 3, 90, 17), QStringLiteral("Справа"));
-  RzRadioButtonOutImageBottem->setChecked(true);
 
   Title(RzPanel5, 248, QStringLiteral("Фон логотипа"));
   LogAddFon = Place<QCheckBox>(RzPanel5, "LogAddFon", QRect(8, 262, 250, 17),
@@ -133,8 +129,7 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   RzRadioButtonSizeLogotip = Radio(picture, sizes, "RzRadioButtonSizeLogotip", QRect(6, 28, 196, 17),
                                    QStringLiteral("Размер логотипа в процентах"));
   Place<QLabel>(picture, nullptr, QRect(24, 45, 176, 14), QStringLiteral("(от исходного изображения)"));
-  RzRadioButtonNoSizeLogotip->setChecked(true);
-  RzEditSizeLogotip = Place<QLineEdit>(picture, "RzEditSizeLogotip", QRect(206, 32, 36, 20), QStringLiteral("50"));
+  RzEditSizeLogotip = Place<QLineEdit>(picture, "RzEditSizeLogotip", QRect(206, 32, 36, 20));
   RzEditSizeLogotip->setMaxLength(2);
   InstallKeyFilter(RzEditSizeLogotip, KeyField::LogoPercent);
   RzLoadLogotip = Place<QPushButton>(picture, "RzLoadLogotip", QRect(6, 72, 244, 25),
@@ -143,12 +138,11 @@ TFormLogotip::TFormLogotip(QWidget* parent)
 
   auto* text = new QWidget;
   text->setObjectName(QStringLiteral("TabSheetText"));
-  RzEditTextLogotipa = Row<QLineEdit>(text, "RzEditTextLogotipa", 4, QStringLiteral("Текст"), QStringLiteral("Тест"));
+  RzEditTextLogotipa = Row<QLineEdit>(text, "RzEditTextLogotipa", 4, QStringLiteral("Текст"));
   KeepStorable(RzEditTextLogotipa, QStringLiteral("Текст"));
   RzComboBoxFontSize = Row<QComboBox>(text, "RzComboBoxFontSize", 28, QStringLiteral("Размер шрифта"));
   for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
     RzComboBoxFontSize->addItem(QString::number(points));
-  RzComboBoxFontSize->setCurrentIndex(8);  // "20"
   // Family names in plain text, as the field shows them (a symbol face's own sample would be a row of
   // glyphs); only names the settings file can hold. A stored name the system substitutes ("Arial") becomes
   // an entry of its own, so the field and the list's highlight agree and the name is kept as chosen.
@@ -156,7 +150,6 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   for (const QString& family : QFontDatabase::families())
     if (!QFontDatabase::isPrivateFamily(family) && FirstUnstorable(family).isEmpty())
       RzFontComboBoxFont->addItem(family);
-  ChooseOrAddEntry(RzFontComboBoxFont, QStringLiteral("Arial"));
   RzComboBoxStyle = Row<QComboBox>(text, "RzComboBoxStyle", 76, QStringLiteral("Стиль шрифта"));
   RzComboBoxStyle->addItems({QStringLiteral("Обычный"), QStringLiteral("Полужирный"), QStringLiteral("Курсив"),
                              QStringLiteral("Подчёркнутый")});
@@ -166,11 +159,8 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     style_colours.setColor(g, QPalette::PlaceholderText, style_colours.color(g, QPalette::ButtonText));
   RzComboBoxStyle->setPalette(style_colours);
-  RzComboBoxStyle->setCurrentIndex(-1);
   RzColorComboBoxColor = Row<TColorList>(text, "RzColorComboBoxColor", 100, QStringLiteral("Цвет шрифта"), false);
-  RzColorComboBoxColor->setCurrentIndex(10);  // red
   RzPageControl1->addTab(text, QStringLiteral("Текстовый логотип"));
-  RzPageControl1->setCurrentIndex(kTextPage);
 
   // ---- the bottom row ----
   RzPanel4 = Panel(this, "RzPanel4", QRect(0, 477, 264, 36));

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstdio>
 #include <map>
-#include <type_traits>
 
 #include "cli/FlagParsers.h"
 #include "pipeline/OutputFormats.h"
-#include "pipeline/SettingsRecord.h"
-#include "pixel/Filters.h"
+#include "logo/Logo.h"
+#include "pipeline/ControlLists.h"
+#include "pipeline/Controls.h"
 #include "platform/OpenFile.h"
 
 namespace ravlo::cli {
@@ -21,32 +21,39 @@ namespace {
 // The help's sections: the convert options, then the logo's.
 enum class Section { Convert, Logo };
 
-// One friendly flag: its value's settings of the dialogs' controls come from its parser.
+// One friendly flag: its value's settings of the dialogs' controls come from its parser. Its help is drawn
+// from the tables where it names what they hold: @MIN@, @MAX@ and @DEFAULT@ stand for the range and
+// designed value of its control (as the dialog shows them), and a list's placeholder (@FORMATS@, @FILTERS@,
+// @DITHERS@, @METADATA@, @PALETTES@, @POSITIONS@, @FONTSIZES@, @COLOURS@) for the names of that list's items, the
+// designed one marked "(the default)".
 struct FriendlyFlag {
   const char* flag;
   Section section;
   const char* value;  // the value's placeholder in the help
-  const char* help;   // may hold @FORMATS@ or @FILTERS@, filled from their tables; nullptr: a spelling not listed
+  const char* help;   // nullptr: a spelling not listed
   FlagParser parse;
+  const char* control = nullptr;  // the control the placeholders of its help read
 };
 
 const FriendlyFlag kFriendlyFlags[] = {
     {"--format", Section::Convert, "F", "@FORMATS@", FormatValue},
-    {"--quality", Section::Convert, "N", "JPEG quality 1..100", QualityValue},
-    {"--png-level", Section::Convert, "N", "PNG compression level 0..9", PngLevelValue},
+    {"--quality", Section::Convert, "N", "JPEG quality @MIN@..@MAX@", QualityValue, "RzTrackBarJPG"},
+    {"--png-level", Section::Convert, "N", "PNG compression level @MIN@..@MAX@", PngLevelValue, "RzTrackBarPNG"},
     {"--bits", Section::Convert, "N", "BMP and TGA depth: 1, 4, 8, 16, 24 or 32", BitsValue},
     {"--colors", Section::Convert, "N", "icon colours: 16 or 256", ColorsValue},
+    {"--dither", Section::Convert, "NAME", "GIF dithering: @DITHERS@", DitherValue, "RzComboBoxGIFDither"},
+    {"--palette", Section::Convert, "NAME", "GIF palette: @PALETTES@", PaletteValue, "RzComboBoxGIFReduction"},
     {"--size", Section::Convert, "S",
      "N (pixels, keeping proportions), N% (percent), Ncm, Nmm, WxH (exact size in pixels),\n"
      "or keep (no resizing, only conversion)",
      SizeValue},
-    {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue},
-    {"--sharpen", Section::Convert, "N", "sharpness 0..40 (0: none)", SharpenValue},
+    {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue, "RzComboBoxFilter"},
+    {"--sharpen", Section::Convert, "N", "sharpness @MIN@..@MAX@ (@MIN@: none)", SharpenValue, "RzChet"},
     {"--metadata", Section::Convert, "M",
      "what of the source's EXIF, XMP and ICC profile the JPEG, PNG and TIFF outputs carry:\n"
-     "all (the default; orientation 1, the new size, no EXIF thumbnail), no-gps (all but the\n"
-     "GPS position) or none",
-     MetadataValue},
+     "@METADATA@ (all: orientation 1, the new size, no EXIF thumbnail; no-gps: all but the\n"
+     "GPS position)",
+     MetadataValue, "RzComboBoxMetadata"},
     {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
      "number:START (START, START+1, ...), number:START:SKIP (every SKIP+1: the name dialog's\n"
@@ -55,23 +62,20 @@ const FriendlyFlag kFriendlyFlags[] = {
     {"--logo", Section::Logo, "FILE", "a picture logo (BMP, JPEG, GIF, TGA, TIFF, PCX, PNG, PSD/PDD, PSP, WMF/EMF)",
      LogoFileValue},
     {"--logo-text", Section::Logo, "TEXT", "a text logo", LogoTextValue},
-    {"--logo-position", Section::Logo, "P", "top-left, bottom-left (the default), centre, top-right or bottom-right",
-     LogoPositionValue},
+    {"--logo-position", Section::Logo, "P", "@POSITIONS@", LogoPositionValue},
     {"--logo-offset", Section::Logo, "X,Y", "the offsets from the corner in pixels (lowered to what the image leaves)",
      LogoOffsetValue},
-    {"--logo-transparency", Section::Logo, "N", "0 (opaque, the default) .. 255 (invisible)", LogoTransparencyValue},
-    {"--logo-rotate", Section::Logo, "D", "0..360 degrees clockwise (on the image; strips ignore it)",
-     LogoRotateValue},
+    {"--logo-transparency", Section::Logo, "N", "@MIN@ (opaque) .. @MAX@ (invisible), default @DEFAULT@",
+     LogoTransparencyValue, "RzTrackBarLogTransparent"},
+    {"--logo-rotate", Section::Logo, "D", "@MIN@..@MAX@ degrees clockwise (on the image; strips ignore it)",
+     LogoRotateValue, "RzTrackBarLogRotate"},
     {"--logo-size", Section::Logo, "S", "N% (the logo's longer side as a percentage of the image's) or original",
      LogoSizeValue},
-    {"--logo-font", Section::Logo, "NAME", "the text's font (default Arial)", LogoFontValue},
-    {"--logo-font-size", Section::Logo, "PT",
-     "8, 9, 10, 11, 12, 14, 16, 18, 20 (the default), 22, 24, 26, 28, 36, 48 or 72", LogoFontSizeValue},
+    {"--logo-font", Section::Logo, "NAME", "the text's font (default @DEFAULT@)", LogoFontValue, "RzFontComboBoxFont"},
+    {"--logo-font-size", Section::Logo, "PT", "@FONTSIZES@", LogoFontSizeValue, "RzComboBoxFontSize"},
     {"--logo-style", Section::Logo, "S", "regular, bold, italic or underline", LogoStyleValue},
-    {"--logo-colour", Section::Logo, "C",
-     "the text's colour: black, maroon, green, olive, navy, purple, teal, grey, silver,\n"
-     "red (the default), lime, yellow, blue, fuchsia, aqua, white, or one of them as #RRGGBB",
-     LogoColourValue},
+    {"--logo-colour", Section::Logo, "C", "the text's colour: @COLOURS@, or one of them as #RRGGBB", LogoColourValue,
+     "RzColorComboBoxColor"},
     {"--logo-color", Section::Logo, "C", nullptr, LogoColourValue},
     {"--logo-background", Section::Logo, "C", "an opaque background behind the text: a colour name or any #RRGGBB",
      LogoBackgroundValue},
@@ -92,32 +96,97 @@ std::optional<std::string> Set(Options& o, const std::string& name, const std::s
   return SetControl(o, *c, value);
 }
 
-// "a, b, c or d"
-std::string JoinedOr(const std::vector<std::string>& names) {
+// "a, b (the default), c or d": a list's names, the item `designed` marked; `last` joins the last name.
+template <class List>
+std::string NamesOf(const List& items, int designed, const char* last = " or ") {
   std::string s;
-  for (size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  int index = 0, left = static_cast<int>(ItemNames(items).size()) - 1;
+  for (const auto& item : items) {
+    if (item.flag) {
+      s += std::string(s.empty() ? "" : --left == 0 ? last : ", ") + item.flag;
+      if (index == designed) s += " (the default)";
+    }
+    ++index;
+  }
   return s;
 }
 
-std::string Described(std::string help) {
-  std::vector<std::string> formats, filters;
-  for (const OutputFormat& f : OutputFormats()) formats.push_back(f.cli_names[0]);
-  for (int i = 0; i < kFilterCount; ++i) filters.push_back(FilterName(i));
-  filters.push_back(kNoFilterName);
-  if (help == "@FORMATS@") return JoinedOr(formats);
-  if (help == "@FILTERS@") {
-    std::string s;
-    for (const std::string& f : filters) s += f + ", ";
-    return s + "or the index 0.." + std::to_string(kFilterCount);
+// The designed item of a list box, or of a radio group whose buttons are a list's values.
+int DesignedItem(const ControlBinding* c) {
+  return c && c->kind == ControlKind::List ? Options().*std::get<int Options::*>(c->field) : -1;
+}
+template <class List>
+int DesignedButton(const List& items) {
+  int index = 0;
+  for (const auto& item : items) {
+    if (Options().*std::get<bool Options::*>(FindControl(item.value)->field)) return index;
+    ++index;
+  }
+  return -1;
+}
+
+void Replace(std::string& text, const std::string& what, const std::string& with) {
+  for (size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+}
+
+// A row's help with its placeholders filled from the tables.
+std::string Described(const FriendlyFlag& f) {
+  std::string help = f.help;
+  const ControlBinding* c = f.control ? FindControl(f.control) : nullptr;
+  if (c && std::holds_alternative<int Options::*>(c->field)) {
+    Replace(help, "@MIN@", std::to_string(ShownMin(*c)));
+    Replace(help, "@MAX@", std::to_string(ShownMax(*c)));
+    Replace(help, "@DEFAULT@", std::to_string(ShownDefault(*c)));
+  } else if (c) {
+    Replace(help, "@DEFAULT@", ControlValueText(Options(), *c));
+  }
+  std::vector<std::string> formats, sizes;
+  for (const OutputFormat& format : OutputFormats()) formats.push_back(format.cli_names[0]);
+  Replace(help, "@FORMATS@", JoinedOr(formats));
+  Replace(help, "@FILTERS@",
+          NamesOf(kFilterItems, DesignedItem(c), ", ") + ", or the index 0.." + (c ? std::to_string(c->max) : ""));
+  Replace(help, "@DITHERS@", NamesOf(kGifDitherItems, DesignedItem(c)));
+  Replace(help, "@METADATA@", NamesOf(kMetadataItems, DesignedItem(c)));
+  Replace(help, "@PALETTES@", NamesOf(kGifPaletteItems, DesignedItem(c)));
+  Replace(help, "@POSITIONS@", NamesOf(kLogoPositionItems, DesignedButton(kLogoPositionItems)));
+  Replace(help, "@COLOURS@", NamesOf(kLogoListColourItems, DesignedItem(c), ", "));
+  if (help.find("@FONTSIZES@") != std::string::npos) {
+    for (int item = c->min; item <= c->max; ++item)
+      sizes.push_back(std::to_string(FontPointsOfItem(item)) + (item == DesignedItem(c) ? " (the default)" : ""));
+    Replace(help, "@FONTSIZES@", JoinedOr(sizes));
   }
   return help;
+}
+
+// The help's width: a longer line of a row breaks after its last comma (or blank) that fits.
+constexpr size_t kHelpWidth = 110;
+
+std::string Wrapped(const std::string& text, size_t room) {
+  std::string out;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (line.size() > room) {
+      // After the last comma that fits, else at the last blank.
+      size_t cut = line.rfind(", ", room - 1);
+      cut = cut != std::string::npos && cut > 0 ? cut + 1 : line.find_last_of(' ', room);
+      if (cut == std::string::npos || cut == 0) break;
+      out += line.substr(0, cut) + "\n";
+      line.erase(0, cut + 1);
+    }
+    out += line;
+    if (end < text.size()) out += "\n";
+    start = end + 1;
+  }
+  return out;
 }
 
 constexpr const char* kHelpHead = R"(Usage: ravlo-batch convert [OPTIONS] --out DIR FILE...
 
 Converts every FILE as the window's Start button does: load, resize, sharpen, stamp the logo and write into
 DIR under the name the name rule gives, in the chosen format. The options are the dialogs' values: from a
-settings file (--settings) or the dialogs' designed defaults (JPEG at quality 75, 200 pixels on the longer
+settings file (--settings) or the dialogs' designed defaults (JPEG at quality @QUALITY@, @PIXELS@ pixels on the longer
 side, names with "_thumb"), then changed by the flags below, in the order given.
 
 Options:
@@ -170,7 +239,7 @@ std::string SectionHelp(Section section, size_t width) {
     if (f.section != section || !f.help) continue;
     std::string lead = std::string("  ") + f.flag + " " + f.value;
     lead.resize(std::max(width, lead.size() + 1), ' ');
-    const std::string text = Described(f.help);
+    const std::string text = Wrapped(Described(f), kHelpWidth - width);
     help += lead;
     for (char c : text) {
       help += c;
@@ -193,7 +262,11 @@ bool IsLogoFlag(const std::string& flag) {
 }
 
 std::string HelpText() {
-  return kHelpHead + SectionHelp(Section::Convert, 22) + kHelpTail + "\n" + LogoFlagsHelp();
+  // The head's designed values, from the control table.
+  std::string head = kHelpHead;
+  Replace(head, "@QUALITY@", std::to_string(ShownDefault(*FindControl("RzTrackBarJPG"))));
+  Replace(head, "@PIXELS@", Options().RzEditPix);
+  return head + SectionHelp(Section::Convert, 22) + kHelpTail + "\n" + LogoFlagsHelp();
 }
 
 std::variant<ConvertRequest, std::string> ParseConvertArgs(const std::vector<std::string>& args) {
@@ -365,14 +438,8 @@ void ListControls() {
   for (const ControlBinding& c : ControlTable()) {
     std::string name = uses[c.name] > 1 ? std::string(c.dialog) + "." + c.name : std::string(c.name);
     std::string kind;
-    const std::string value = std::visit(
-        [&](auto field) -> std::string {
-          using T = std::remove_cvref_t<decltype(defaults.*field)>;
-          if constexpr (std::is_same_v<T, bool>) return defaults.*field ? "1" : "0";
-          else if constexpr (std::is_same_v<T, std::string>) return "\"" + defaults.*field + "\"";
-          else return std::to_string(defaults.*field);
-        },
-        c.field);
+    const std::string text = ControlValueText(defaults, c);
+    const std::string value = c.kind == ControlKind::Text ? "\"" + text + "\"" : text;
     const std::string range = std::to_string(c.min) + ".." + (c.max == INT_MAX ? "" : std::to_string(c.max));
     switch (c.kind) {
       case ControlKind::Check: kind = "check box 0/1"; break;

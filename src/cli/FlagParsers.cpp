@@ -2,13 +2,12 @@
 
 #include <map>
 
-#include "encoders/MetadataBlocks.h"
 #include "logo/Logo.h"
 #include "pipeline/BatchError.h"
+#include "pipeline/ControlLists.h"
+#include "pipeline/Controls.h"
 #include "pipeline/Options.h"
 #include "pipeline/OutputFormats.h"
-#include "pipeline/SettingsRecord.h"
-#include "pixel/Filters.h"
 
 namespace ravlo::cli {
 
@@ -22,36 +21,28 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The filter of a name: FilterName, that name without hyphens ("bspline") or without its trailing digits
-// ("lanczos"), or kNoFilterName.
-std::optional<int> FilterIndexNamed(const std::string& v);
+// Whole numbers of at most nine digits, so that they fit an int.
+bool ShortDigits(const std::string& s) { return s.size() <= 9 && AllDigits(s); }
 
-}  // namespace
+const ControlBinding& Control(const char* name) { return *FindControl(name); }
 
-std::string FilterName(int index) {
-  std::string text = Filter(index).name, name;
-  if (EndsWith(text, " Filter")) text.resize(text.size() - 7);
-  for (char c : text)
-    if (c != ' ') name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return name;
-}
-
-namespace {
-
-std::optional<int> FilterIndexNamed(const std::string& v) {
-  for (int i = 0; i < kFilterCount; ++i) {
-    const std::string name = FilterName(i);
-    std::string no_hyphen, no_digits = name;
-    for (char c : name)
-      if (c != '-') no_hyphen += c;
-    while (!no_digits.empty() && no_digits.back() >= '0' && no_digits.back() <= '9') no_digits.pop_back();
-    if (v == name || v == no_hyphen || v == no_digits) return i;
-  }
-  if (v == kNoFilterName) return kFilterCount;
+// A named item of a list box: the control set to its index, or the error text naming the list's names.
+template <class List>
+std::optional<std::string> ListItemValue(const std::string& flag, const std::string& v, const List& items,
+                                         const char* control, ControlSettings& out) {
+  const int item = ItemNamed(items, v);
+  if (item < 0) return flag + " takes " + JoinedOr(ItemNames(items)) + ", not '" + v + "'";
+  out = {{control, std::to_string(item)}};
   return std::nullopt;
 }
 
 }  // namespace
+
+std::string JoinedOr(const std::vector<std::string>& names) {
+  std::string s;
+  for (size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return s;
+}
 
 std::optional<std::string> FormatValue(const std::string&, const std::string& v, ControlSettings& out) {
   const OutputFormat* format = OutputFormatNamed(v);
@@ -119,8 +110,8 @@ std::optional<std::string> SizeValue(const std::string&, const std::string& v, C
 }
 
 std::optional<std::string> FilterValue(const std::string&, const std::string& v, ControlSettings& out) {
-  if (std::optional<int> index = FilterIndexNamed(v)) {
-    out = {{"RzComboBoxFilter", std::to_string(*index)}};
+  if (const int item = ItemNamed(kFilterItems, v); item >= 0) {
+    out = {{"RzComboBoxFilter", std::to_string(item)}};
     return std::nullopt;
   }
   if (!AllDigits(v)) return "unknown filter '" + v + "'";
@@ -128,11 +119,22 @@ std::optional<std::string> FilterValue(const std::string&, const std::string& v,
   return std::nullopt;
 }
 
-std::optional<std::string> SharpenValue(const std::string&, const std::string& v, ControlSettings& out) {
-  if (!AllDigits(v) || v.size() > 2 || std::stoi(v) > 40) return "--sharpen takes 0..40";
+std::optional<std::string> SharpenValue(const std::string& flag, const std::string& v, ControlSettings& out) {
   // The value given is the number the slider shows; its position differs by the control's shown offset.
-  out = {{"RzChet", std::to_string(std::stoi(v) - FindControl("RzChet")->shown_offset)}};
+  const ControlBinding& c = Control("RzChet");
+  const std::string most = std::to_string(ShownMax(c));
+  if (!AllDigits(v) || v.size() > most.size() || std::stoi(v) < ShownMin(c) || std::stoi(v) > ShownMax(c))
+    return flag + " takes " + std::to_string(ShownMin(c)) + ".." + most;
+  out = {{c.name, std::to_string(std::stoi(v) - c.shown_offset)}};
   return std::nullopt;
+}
+
+std::optional<std::string> DitherValue(const std::string& flag, const std::string& v, ControlSettings& out) {
+  return ListItemValue(flag, v, kGifDitherItems, "RzComboBoxGIFDither", out);
+}
+
+std::optional<std::string> PaletteValue(const std::string& flag, const std::string& v, ControlSettings& out) {
+  return ListItemValue(flag, v, kGifPaletteItems, "RzComboBoxGIFReduction", out);
 }
 
 std::optional<std::string> NameValue(const std::string&, const std::string& v, ControlSettings& out) {
@@ -164,27 +166,15 @@ std::optional<std::string> NameValue(const std::string&, const std::string& v, C
   return std::nullopt;
 }
 
-std::optional<std::string> MetadataValue(const std::string&, const std::string& v, ControlSettings& out) {
-  static const std::map<std::string, MetadataPolicy> policies = {
-      {"all", MetadataPolicy::All}, {"no-gps", MetadataPolicy::NoGps}, {"none", MetadataPolicy::None}};
-  auto it = policies.find(v);
-  if (it == policies.end()) return "--metadata takes all, no-gps or none, not '" + v + "'";
-  out = {{"RzComboBoxMetadata", std::to_string(static_cast<int>(it->second))}};
-  return std::nullopt;
+std::optional<std::string> MetadataValue(const std::string& flag, const std::string& v, ControlSettings& out) {
+  return ListItemValue(flag, v, kMetadataItems, "RzComboBoxMetadata", out);
 }
 
 namespace {
 
-// Whole numbers of at most nine digits, so that they fit an int.
-bool ShortDigits(const std::string& s) { return s.size() <= 9 && AllDigits(s); }
-
-// The colour of a name or #RRGGBB text, or nothing.
+// The colour of a name of the colour list or #RRGGBB text, or nothing.
 std::optional<TColor> ColourOf(const std::string& text) {
-  static const std::map<std::string, int> kNames = {
-      {"black", 1},  {"maroon", 2}, {"green", 3},   {"olive", 4},    {"navy", 5},   {"purple", 6},
-      {"teal", 7},   {"grey", 8},   {"gray", 8},    {"silver", 9},   {"red", 10},   {"lime", 11},
-      {"yellow", 12}, {"blue", 13}, {"fuchsia", 14}, {"aqua", 15},   {"white", 16}};
-  if (auto it = kNames.find(text); it != kNames.end()) return LogoListColour(it->second);
+  if (const int item = ItemNamed(kLogoListColourItems, text); item >= 0) return LogoListColour(item);
   if (text.size() == 7 && text[0] == '#' && text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
     const unsigned long rgb = std::stoul(text.substr(1), nullptr, 16);
     return MakeColor(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
@@ -192,10 +182,12 @@ std::optional<TColor> ColourOf(const std::string& text) {
   return std::nullopt;
 }
 
-// A slider's position from 0 to max, or the error text.
-std::optional<std::string> SliderUpTo(const std::string& flag, const std::string& v, int max, const char* control,
-                                      ControlSettings& out) {
-  if (!ShortDigits(v) || std::stoi(v) > max) return flag + " takes 0.." + std::to_string(max) + ", not '" + v + "'";
+// A slider's position within the control's range, or the error text.
+std::optional<std::string> SliderValue(const std::string& flag, const std::string& v, const char* control,
+                                       ControlSettings& out) {
+  const ControlBinding& c = Control(control);
+  if (!ShortDigits(v) || std::stoi(v) < c.min || std::stoi(v) > c.max)
+    return flag + " takes " + std::to_string(c.min) + ".." + std::to_string(c.max) + ", not '" + v + "'";
   out = {{control, std::to_string(std::stoi(v))}};
   return std::nullopt;
 }
@@ -215,13 +207,9 @@ std::optional<std::string> LogoTextValue(const std::string&, const std::string& 
 }
 
 std::optional<std::string> LogoPositionValue(const std::string& flag, const std::string& v, ControlSettings& out) {
-  static const std::map<std::string, const char*> kAnchors = {
-      {"top-left", "RzRadioButtonLogVL"}, {"bottom-left", "RzRadioButtonLogNL"},
-      {"centre", "RzRadioButtonLogCenter"}, {"center", "RzRadioButtonLogCenter"},
-      {"top-right", "RzRadioButtonLogVP"}, {"bottom-right", "RzRadioButtonLogNP"}};
-  auto it = kAnchors.find(v);
-  if (it == kAnchors.end()) return flag + " takes top-left, bottom-left, centre, top-right or bottom-right";
-  out = {{it->second, "1"}};
+  const int item = ItemNamed(kLogoPositionItems, v);
+  if (item < 0) return flag + " takes " + JoinedOr(ItemNames(kLogoPositionItems));
+  out = {{kLogoPositionItems[item].value, "1"}};
   return std::nullopt;
 }
 
@@ -235,11 +223,11 @@ std::optional<std::string> LogoOffsetValue(const std::string& flag, const std::s
 }
 
 std::optional<std::string> LogoTransparencyValue(const std::string& flag, const std::string& v, ControlSettings& out) {
-  return SliderUpTo(flag, v, 255, "RzTrackBarLogTransparent", out);
+  return SliderValue(flag, v, "RzTrackBarLogTransparent", out);
 }
 
 std::optional<std::string> LogoRotateValue(const std::string& flag, const std::string& v, ControlSettings& out) {
-  return SliderUpTo(flag, v, 360, "RzTrackBarLogRotate", out);
+  return SliderValue(flag, v, "RzTrackBarLogRotate", out);
 }
 
 std::optional<std::string> LogoSizeValue(const std::string& flag, const std::string& v, ControlSettings& out) {
@@ -261,12 +249,16 @@ std::optional<std::string> LogoFontValue(const std::string& flag, const std::str
 }
 
 std::optional<std::string> LogoFontSizeValue(const std::string& flag, const std::string& v, ControlSettings& out) {
-  for (int item = 0; item < 16; ++item)
+  const ControlBinding& c = Control("RzComboBoxFontSize");
+  std::vector<std::string> sizes;
+  for (int item = c.min; item <= c.max; ++item) {
     if (ShortDigits(v) && std::stoi(v) == FontPointsOfItem(item)) {
-      out = {{"RzComboBoxFontSize", std::to_string(item)}};
+      out = {{c.name, std::to_string(item)}};
       return std::nullopt;
     }
-  return flag + " takes 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48 or 72";
+    sizes.push_back(std::to_string(FontPointsOfItem(item)));
+  }
+  return flag + " takes " + JoinedOr(sizes);
 }
 
 std::optional<std::string> LogoStyleValue(const std::string& flag, const std::string& v, ControlSettings& out) {
@@ -285,7 +277,8 @@ std::optional<std::string> LogoColourValue(const std::string& flag, const std::s
         out = {{"RzColorComboBoxColor", std::to_string(item)}};
         return std::nullopt;
       }
-  return flag + " takes one of the list's 16 colours, by name or as #RRGGBB, not '" + v + "'";
+  return flag + " takes one of the list's " + std::to_string(ItemNames(kLogoListColourItems).size()) +
+         " colours, by name or as #RRGGBB, not '" + v + "'";
 }
 
 std::optional<std::string> LogoBackgroundValue(const std::string& flag, const std::string& v, ControlSettings& out) {

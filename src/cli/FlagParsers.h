@@ -1,6 +1,7 @@
 // The value parsers of ravlo-batch's friendly flags. Each turns one flag's value into settings of the
 // dialogs' controls by name, which the flag table then sets in order through SetControl, the path --set
-// takes too; or it returns the error text.
+// takes too; or it returns the error text. Ranges come from the control table (pipeline/Controls.h) and
+// names from the lists of pipeline/ControlLists.h, so a flag takes what the dialog's control holds.
 #pragma once
 #include <optional>
 #include <string>
@@ -13,11 +14,8 @@ using ControlSettings = std::vector<std::pair<std::string, std::string>>;
 using FlagParser = std::optional<std::string> (*)(const std::string& flag, const std::string& value,
                                                   ControlSettings& out);
 
-// A filter's command-line name: the filter list's text in lower case, without " Filter" and blanks
-// ("BOX Filter" -> "box", "Lanczos 3 Filter" -> "lanczos3").
-std::string FilterName(int index);
-// The name of the list's "Без фильтра", the item after the kernels.
-inline constexpr const char* kNoFilterName = "none";
+// "a, b, c or d": a list's names as the help and the error texts give them.
+std::string JoinedOr(const std::vector<std::string>& names);
 
 // The output format, its settings and the size, sharpness and name rule.
 std::optional<std::string> FormatValue(const std::string& flag, const std::string& v, ControlSettings& out);
@@ -28,6 +26,8 @@ std::optional<std::string> ColorsValue(const std::string& flag, const std::strin
 std::optional<std::string> SizeValue(const std::string& flag, const std::string& v, ControlSettings& out);
 std::optional<std::string> FilterValue(const std::string& flag, const std::string& v, ControlSettings& out);
 std::optional<std::string> SharpenValue(const std::string& flag, const std::string& v, ControlSettings& out);
+std::optional<std::string> DitherValue(const std::string& flag, const std::string& v, ControlSettings& out);
+std::optional<std::string> PaletteValue(const std::string& flag, const std::string& v, ControlSettings& out);
 std::optional<std::string> NameValue(const std::string& flag, const std::string& v, ControlSettings& out);
 std::optional<std::string> MetadataValue(const std::string& flag, const std::string& v, ControlSettings& out);
 

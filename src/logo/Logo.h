@@ -4,11 +4,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/Bitmap.h"
+#include "platform/NamedList.h"
+#include "platform/Palette.h"
 
 namespace ravlo {
 
@@ -77,9 +80,31 @@ PreparedLogo PrepareTextLogo(const TextLogoSettings& settings);
 // 96 dots per inch, MulDiv(points, 96, 72) with halves away from zero.
 int FontPointsOfItem(int item);
 int FontPixelSize(int points);
-// The colour lists' entries: 0 "По умолчанию" (black), then the 16 standard colours; any other item: black.
+// The colour lists' entries: 0 "По умолчанию" (black), then the 16 standard colours, so that item 10 is red.
+// The logo dialog's two colour lists, the text logo and the colour flags of ravlo-batch all read this table.
+inline constexpr NamedItem<TColor> kLogoListColourItems[] = {
+    {"По умолчанию", nullptr, MakeColor(0, 0, 0)},
+    {"Чёрный", "black", MakeColor(0, 0, 0)},
+    {"Тёмно-красный", "maroon", MakeColor(0x80, 0, 0)},
+    {"Зелёный", "green", MakeColor(0, 0x80, 0)},
+    {"Оливковый", "olive", MakeColor(0x80, 0x80, 0)},
+    {"Тёмно-синий", "navy", MakeColor(0, 0, 0x80)},
+    {"Фиолетовый", "purple", MakeColor(0x80, 0, 0x80)},
+    {"Сине-зелёный", "teal", MakeColor(0, 0x80, 0x80)},
+    {"Серый", "grey", MakeColor(0x80, 0x80, 0x80), "gray"},
+    {"Серебристый", "silver", MakeColor(0xC0, 0xC0, 0xC0)},
+    {"Красный", "red", MakeColor(0xFF, 0, 0)},
+    {"Лайм", "lime", MakeColor(0, 0xFF, 0)},
+    {"Жёлтый", "yellow", MakeColor(0xFF, 0xFF, 0)},
+    {"Синий", "blue", MakeColor(0, 0, 0xFF)},
+    {"Фуксия", "fuchsia", MakeColor(0xFF, 0, 0xFF)},
+    {"Голубой", "aqua", MakeColor(0, 0xFF, 0xFF)},
+    {"Белый", "white", MakeColor(0xFF, 0xFF, 0xFF)},
+};
+constexpr int kLogoListColours = static_cast<int>(std::size(kLogoListColourItems));
+static_assert(kLogoListColours == 17, "the settings file keeps the font colour as an item of these 17");
+// The colour of an item; any other item: black.
 TColor LogoListColour(int item);
-constexpr int kLogoListColours = 17;
 
 // Where the logo goes.
 enum class LogoAnchor { None, TopLeft, TopRight, BottomLeft, BottomRight, Centre };

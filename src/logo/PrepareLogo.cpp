@@ -159,13 +159,7 @@ int FontPixelSize(int points) {
 }
 
 TColor LogoListColour(int item) {
-  static const TColor kColours[kLogoListColours] = {
-      MakeColor(0, 0, 0),       MakeColor(0, 0, 0),       MakeColor(0x80, 0, 0),    MakeColor(0, 0x80, 0),
-      MakeColor(0x80, 0x80, 0), MakeColor(0, 0, 0x80),    MakeColor(0x80, 0, 0x80), MakeColor(0, 0x80, 0x80),
-      MakeColor(0x80, 0x80, 0x80), MakeColor(0xC0, 0xC0, 0xC0), MakeColor(0xFF, 0, 0), MakeColor(0, 0xFF, 0),
-      MakeColor(0xFF, 0xFF, 0), MakeColor(0, 0, 0xFF),    MakeColor(0xFF, 0, 0xFF), MakeColor(0, 0xFF, 0xFF),
-      MakeColor(0xFF, 0xFF, 0xFF)};
-  return item >= 0 && item < kLogoListColours ? kColours[item] : kColours[0];
+  return kLogoListColourItems[item >= 0 && item < kLogoListColours ? item : 0].value;
 }
 
 PreparedLogo PrepareTextLogo(const TextLogoSettings& s) {

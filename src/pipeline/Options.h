@@ -1,7 +1,7 @@
 // Options: every value the batch reads from the dialogs, held as the controls hold it (checked states,
 // edit texts, item and page indexes, slider positions) and named after the controls. The dialogs, the
 // settings file, ravlo-batch and the tests all read and write this one struct. Texts are UTF-8.
-// Defaults are the dialogs' designed states.
+// Defaults are the dialogs' designed states, stated only here (ranges, items: Controls.h, ControlLists.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -43,16 +43,16 @@ struct Options {
 
   // Output format dialog (FormFormat).
   int FormatPage = 0;          // active page of FormFormat.RzPageControl1 (OutputFormats.h); -1 none
-  int RzComboBoxFilter = -1;   // -1 (designed state, shows "Без фильтра"), 0..6 kernels, 7 "Без фильтра"
-  int RzChet = 1;              // sharpness 1..41
-  int RzTrackBarJPG = 75;      // 1..100
+  int RzComboBoxFilter = -1;   // item of kFilterItems (ControlLists.h); -1, designed: shows "Без фильтра"
+  int RzChet = 1;              // sharpness slider position (its range and shown number: the control table)
+  int RzTrackBarJPG = 75;      // JPEG quality
   bool RzRadioButtonBMP1bit = false;
   bool RzRadioButtonBMP4bits = false;
   bool RzRadioButtonBMP8bits = false;
   bool RzRadioButtonBMP16bits = false;
   bool RzRadioButtonBMP24bits = true;
   bool RzRadioButtonBMP32bits = false;
-  int RzTrackBarPNG = 5;       // 0..9
+  int RzTrackBarPNG = 5;       // PNG compression level
   bool RzRadioButtonTGA1bit = false;
   bool RzRadioButtonTGA4bit = false;
   bool RzRadioButtonTGA8bit = false;
@@ -62,11 +62,11 @@ struct Options {
   bool RzCheckBoxTGARLE = true;
   bool RzRadioButton16Colors = false;
   bool RzRadioButton256Colors = true;
-  int RzComboBoxGIFCompr = 0;      // 0 LZW, 1 RLE
-  int RzComboBoxGIFDither = 5;     // 0 Floyd Steinberg .. 5 Burkes, 6 Nearest
-  int RzComboBoxGIFReduction = 6;  // 0 system 20 .. 6 optimised 256
-  // "Метаданные:": what of the source's EXIF, XMP and ICC profile the outputs carry (MetadataPolicy:
-  // 0 "сохранять все", 1 "все, кроме GPS", 2 "не сохранять"), for the formats that have room for them.
+  int RzComboBoxGIFCompr = 0;      // item of kGifCompressionItems (ControlLists.h)
+  int RzComboBoxGIFDither = 5;     // item of kGifDitherItems
+  int RzComboBoxGIFReduction = 6;  // item of kGifPaletteItems
+  // "Метаданные:": what of the source's EXIF, XMP and ICC profile the outputs that have room for them carry
+  // (an item of kMetadataItems: "сохранять все", "все, кроме GPS", "не сохранять").
   int RzComboBoxMetadata = 0;
 
   // Main window (FormGl): the folders the settings keep.

@@ -62,8 +62,7 @@ std::function<FileBytes()> Ico(TBatch& b, const Options& o) {
 
 std::function<FileBytes()> Gif(TBatch& b, const Options& o) {
   // The lists' choices become the values in force, also when the file is then not written.
-  b.GifInForce = GifSettingsFromLists(o.RzComboBoxGIFReduction, o.RzComboBoxGIFDither, o.RzComboBoxGIFCompr,
-                                      b.GifInForce);
+  b.GifInForce = GifSettingsOf(o, b.GifInForce);
   return [&image = *b.WorkBitmap, settings = b.GifInForce] { return EncodeGif(image, settings); };
 }
 

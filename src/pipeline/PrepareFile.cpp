@@ -26,10 +26,9 @@ constexpr int kNoFilter = kFilterCount;  // "Без фильтра", the list's 
 
 bool IsKernel(int filter) { return filter != kNoFilter && filter != -1; }
 
-void Sharpen(TBitmap& bitmap, const Options& o) {
-  const int p = o.RzChet;
-  if (p > 1) {
-    const auto alpha = static_cast<float>(1 + static_cast<long double>(p - 1) / 10);
+void Sharpen(TBitmap& bitmap, const ResizeSettings& r) {
+  if (r.sharpness > 0) {
+    const auto alpha = static_cast<float>(1 + static_cast<long double>(r.sharpness) / 10);
     const TBitmap copy = bitmap;
     SharpenBitmap(copy, bitmap, alpha);
   }
@@ -38,14 +37,14 @@ void Sharpen(TBitmap& bitmap, const Options& o) {
 // The resize of a JPEG file fed strip by strip as the rows are decoded, or null when this file and these
 // options do not allow it (the caller then takes the two steps one after the other, which fail as they do).
 std::unique_ptr<TStreamResample> StreamFor(const JpegRows& jpeg, const Options& o) {
-  if (!IsKernel(o.RzComboBoxFilter)) return nullptr;
+  const ResizeSettings r = ResizeSettingsOf(o);
+  if (!IsKernel(r.filter)) return nullptr;
   try {
     // The size limits hold as if the image were loaded whole: a file beyond them fails its load.
     CheckImageSize(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? 1 : 3);
-    const TargetSize size = ComputeTargetSize(o, jpeg.Width(), jpeg.Height());
-    if (size.width <= 0 || size.height <= 0 || KeepsItsSize(o, jpeg.Width(), jpeg.Height(), size)) return nullptr;
-    return std::make_unique<TStreamResample>(jpeg.Width(), jpeg.Height(), size.width, size.height,
-                                             o.RzComboBoxFilter);
+    const TargetSize size = ComputeTargetSize(r, jpeg.Width(), jpeg.Height());
+    if (size.width <= 0 || size.height <= 0 || KeepsItsSize(r, jpeg.Width(), jpeg.Height(), size)) return nullptr;
+    return std::make_unique<TStreamResample>(jpeg.Width(), jpeg.Height(), size.width, size.height, r.filter);
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -81,21 +80,22 @@ TBitmap DecodeIntoResize(JpegRows& jpeg, TStreamResample& resize) {
 
 void ResizeBitmap(TBitmap& bitmap, const Options& o) {
   if (bitmap.Width() == 0 && bitmap.Height() == 0) throw BatchError("no image to resize");
-  const TargetSize size = ComputeTargetSize(o, bitmap.Width(), bitmap.Height());
+  const ResizeSettings r = ResizeSettingsOf(o);
+  const TargetSize size = ComputeTargetSize(r, bitmap.Width(), bitmap.Height());
   // The list's designed state (no item chosen) shows "Без фильтра" and resizes as it.
-  if (KeepsItsSize(o, bitmap.Width(), bitmap.Height(), size)) {
+  if (KeepsItsSize(r, bitmap.Width(), bitmap.Height(), size)) {
     // Not stretched at all: a stretch to the same size would still blur with the softer filters.
-  } else if (!IsKernel(o.RzComboBoxFilter)) {
+  } else if (!IsKernel(r.filter)) {
     bitmap = StretchNearest(bitmap, size.width, size.height);
   } else {
-    StretchResample(size.width, size.height, o.RzComboBoxFilter, 0, bitmap);
+    StretchResample(size.width, size.height, r.filter, 0, bitmap);
   }
-  Sharpen(bitmap, o);
+  Sharpen(bitmap, r);
 }
 
 std::optional<std::string> ResizeStep(TBitmap& bitmap, const Options& o, bool stretched) {
   try {
-    if (stretched) Sharpen(bitmap, o);
+    if (stretched) Sharpen(bitmap, ResizeSettingsOf(o));
     else ResizeBitmap(bitmap, o);
   } catch (const std::exception& e) {
     return e.what();

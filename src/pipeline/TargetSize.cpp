@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pipeline/BatchError.h"
+#include "pipeline/Controls.h"
 #include "pipeline/OutputFormats.h"
 
 namespace ravlo {
@@ -17,29 +18,69 @@ int RoundToInt(long double v) {
 
 }  // namespace
 
-TargetSize ComputeTargetSize(const Options& o, int width, int height) {
-  if (o.FormatPage == kPageIco) return {32, 32};
-  if (o.RzChSizePol) return {StrToInt(o.RzEditWith), StrToInt(o.RzEditHight)};
+ResizeSettings ResizeSettingsOf(const Options& o) {
+  using R = ResizeSettings::Rule;
+  ResizeSettings s;
+  s.no_enlarge = o.RzCheckBoxNoEnlarge;
+  s.filter = o.RzComboBoxFilter;
+  static const ControlBinding& sharpness = *FindControl("RzChet");
+  s.sharpness = o.RzChet + sharpness.shown_offset;
+  // A field's number, or its text kept for the error.
+  auto number = [&s](const std::string& text) {
+    try {
+      return StrToInt(text);
+    } catch (const ConversionError&) {
+      if (!s.unreadable) s.unreadable = text;
+      return 0;
+    }
+  };
+  if (o.FormatPage == kPageIco) {
+    s.rule = R::Exact;
+    s.width = s.height = 32;
+  } else if (o.RzChSizePol) {
+    s.rule = R::Exact;
+    s.width = number(o.RzEditWith);
+    s.height = number(o.RzEditHight);
+  } else if (o.RzChSizePix) {
+    s.rule = R::LongerSide;
+    s.amount = number(o.RzEditPix);
+  } else if (o.RzChSizeProc) {
+    s.rule = R::Percent;
+    s.amount = number(o.RzEditProc);
+  } else if (o.RzChSizeSm) {
+    s.rule = R::Centimetres;
+    s.amount = number(o.RzEditSm);
+  } else if (o.RzChSizeMm) {
+    s.rule = R::Millimetres;
+    s.amount = number(o.RzEditMm);
+  }
+  return s;
+}
+
+TargetSize ComputeTargetSize(const ResizeSettings& s, int width, int height) {
+  using R = ResizeSettings::Rule;
+  if (s.unreadable) throw ConversionError(*s.unreadable);
+  if (s.rule == R::None) throw BatchError("no size rule is chosen");
+  if (s.rule == R::Exact) return {s.width, s.height};
 
   long double t;  // the new length of the longer side
   const long double longer = height > width ? height : width;
-  if (o.RzChSizePix) {
-    t = StrToInt(o.RzEditPix);
-  } else if (o.RzChSizeProc) {
-    t = static_cast<long double>(static_cast<int64_t>(longer) * StrToInt(o.RzEditProc) / 100);
-  } else if (o.RzChSizeSm) {
-    t = kPixelsPerCentimetre * StrToInt(o.RzEditSm);
-  } else if (o.RzChSizeMm) {
-    t = kPixelsPerCentimetre * StrToInt(o.RzEditMm) / 10;
-  } else {
-    throw BatchError("no size rule is chosen");
+  switch (s.rule) {
+    case R::Percent: t = static_cast<long double>(static_cast<int64_t>(longer) * s.amount / 100); break;
+    case R::Centimetres: t = kPixelsPerCentimetre * s.amount; break;
+    case R::Millimetres: t = kPixelsPerCentimetre * s.amount / 10; break;
+    default: t = s.amount; break;
   }
   const auto f = static_cast<double>(t / longer);
   return {RoundToInt(static_cast<long double>(width) * f), RoundToInt(static_cast<long double>(height) * f)};
 }
 
-bool KeepsItsSize(const Options& o, int width, int height, const TargetSize& target) {
-  return o.RzCheckBoxNoEnlarge && width <= target.width && height <= target.height;
+TargetSize ComputeTargetSize(const Options& o, int width, int height) {
+  return ComputeTargetSize(ResizeSettingsOf(o), width, height);
+}
+
+bool KeepsItsSize(const ResizeSettings& s, int width, int height, const TargetSize& target) {
+  return s.no_enlarge && width <= target.width && height <= target.height;
 }
 
 }  // namespace ravlo

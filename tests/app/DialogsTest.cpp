@@ -28,6 +28,8 @@
 #include "app/FormSize.h"
 #include "app/FormWarning.h"
 #include "app/UiKit.h"
+#include "logo/Logo.h"
+#include "pipeline/ControlLists.h"
 
 using namespace ravlo;
 using namespace ravlo::test;
@@ -435,6 +437,45 @@ class DialogsTest : public QObject {
       if (auto* list = qobject_cast<QComboBox*>(w)) QCOMPARE(list->count(), c.max + 1);
       if (auto* pages = qobject_cast<QTabWidget*>(w)) QCOMPARE(pages->count(), c.max + 1);
     }
+  }
+
+  // The lists that ravlo-batch names too show the items of their tables (pipeline/ControlLists.h and the
+  // colour list of logo/Logo.h), in order, and nothing else; the logo positions' buttons are the table's.
+  void listsShowTheirTables_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("controls");  // one list box, or the radio buttons of a group
+    QTest::addColumn<QStringList>("texts");
+    auto texts = [](const auto& items) {
+      QStringList t;
+      for (const auto& item : items) t << QString::fromUtf8(item.text);
+      return t;
+    };
+    QStringList filters;
+    for (int i = 0; i < static_cast<int>(std::size(kFilterItems)); ++i) filters << QString::fromUtf8(FilterItemText(i));
+    QStringList positions;
+    for (const auto& item : kLogoPositionItems) positions << QString::fromLatin1(item.value);
+    QTest::newRow("filters") << "FormFormat" << QStringList{"RzComboBoxFilter"} << filters;
+    QTest::newRow("dithers") << "FormFormat" << QStringList{"RzComboBoxGIFDither"} << texts(kGifDitherItems);
+    QTest::newRow("palettes") << "FormFormat" << QStringList{"RzComboBoxGIFReduction"} << texts(kGifPaletteItems);
+    QTest::newRow("compression") << "FormFormat" << QStringList{"RzComboBoxGIFCompr"} << texts(kGifCompressionItems);
+    QTest::newRow("font colours") << "FormLogotip" << QStringList{"RzColorComboBoxColor"} << texts(kLogoListColourItems);
+    QTest::newRow("background colours") << "FormLogotip" << QStringList{"RzColorComboBoxLogFon"}
+                                        << texts(kLogoListColourItems) + QStringList{"Другой..."};
+    QTest::newRow("logo positions") << "FormLogotip" << positions << texts(kLogoPositionItems);
+  }
+  void listsShowTheirTables() {
+    QFETCH(QString, window);
+    QFETCH(QStringList, controls);
+    QFETCH(QStringList, texts);
+    QWidget* d = gl_->findChild<QDialog*>(window);
+    QVERIFY(d);
+    QStringList shown;
+    if (auto* list = controls.size() == 1 ? d->findChild<QComboBox*>(controls[0]) : nullptr) {
+      for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+    } else {
+      for (const QString& name : controls) shown << Child<QRadioButton>(d, qPrintable(name))->text();
+    }
+    QCOMPARE(shown, texts);
   }
 
   // The binder on a window that has only some of its controls: the widgets get their ranges and designed
