@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 
 #include "FuzzCommon.h"
-#include "platform/qt/Metafile.h"
+#include "metafile/Metafile.h"
 
 namespace ravlo::fuzz {
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -35,11 +34,9 @@
 #include "app/FormWarning.h"
 #include "app/Prompts.h"
 #include "app/UiKit.h"
-#include "pipeline/PreviewFit.h"
 #include "pipeline/SourceTree.h"
 #include "platform/PixelMemory.h"
 #include "platform/SettingsFolder.h"
-#include "platform/qt/QImageBridge.h"
 #include "readers/InputFormats.h"
 
 namespace ravlo {
@@ -208,114 +205,6 @@ void TFormGl::SetOptions(const Options& o) {
   if (dialogs_.FormLogotip) dialogs_.FormLogotip->OpenPictureDialogLog.FileName = FromPath(o.LogoFile);
 }
 
-void TFormGl::ConnectLogoPreview() {
-  TFormLogotip* logo = dialogs_.FormLogotip;
-  TFormPreview* preview = dialogs_.FormPreview;
-  if (!logo || !preview) return;
-  // The preview is a window of the logo dialog's own: Qt lets a modal dialog's child windows take input (the
-  // close box, resizing, maximising).
-  if (preview->parentWidget() != logo) preview->setParent(logo, preview->windowFlags());
-  // The choice follows the window's visibility, not the tick of the box.
-  connect(logo, &TFormLogotip::PreviewClicked, this, [this, preview] {
-    if (preview->isVisible()) {
-      preview->close();
-    } else if (!OpenPictureDialog1.Files.isEmpty() && FirstChosenFileExists()) {
-      preview->WidenForTitle(dialogs_.FormLogotip);
-      preview->show();
-      ShowPreview();
-    }
-  });
-  connect(logo, &TFormLogotip::Rebuild, this, [this, preview] {
-    if (preview->isVisible()) BuildPreview();
-  });
-  connect(preview, &TFormPreview::Resized, this, &TFormGl::BuildPreview);
-  connect(logo, &TFormLogotip::PreviewCloseRequested, preview, [preview] {
-    if (preview->isVisible()) preview->close();
-  });
-  connect(preview, &TFormPreview::Closed, logo, [this, logo] {
-    logo->RzPreView->setChecked(false);
-    ReleasePreview();
-  });
-}
-
-void TFormGl::ShowPreview() {
-  batch_.LoadFailed = batch_.ResizeFailed = batch_.LogoFailed = false;
-  batch_.PreviewSource = std::make_unique<TBitmap>();
-  if (OpenPictureDialog1.Files.isEmpty() || !FirstChosenFileExists()) return;
-  batch_.SourceFileName = ToPath(OpenPictureDialog1.FileName);
-  batch_.SourceExt = ExtensionOf(batch_.SourceFileName);
-  ProcessMessages();
-  if (!batch_.PreviewSource) return;  // the window was closed meanwhile
-  try {
-    batch_.LoadSourceImage();
-  } catch (const std::exception& e) {
-    ShowMessage(e.what());
-  }
-  if (!batch_.PreviewSource) {  // closed while the failure was told: nothing stays loaded
-    batch_.WorkBitmap.reset();
-    return;
-  }
-  // The loaded picture becomes the preview's source; each build stamps a fresh copy of it.
-  if (batch_.WorkBitmap && !batch_.LoadFailed) {
-    batch_.PreviewSource = std::move(batch_.WorkBitmap);
-    batch_.PreviewSource->SetPixelFormat(PixelFormat::pf24bit);
-  }
-  batch_.WorkBitmap.reset();
-  BuildPreview();
-}
-
-void TFormGl::BuildPreview() {
-  TFormPreview* preview = dialogs_.FormPreview;
-  if (!preview || !preview->isVisible() || !batch_.PreviewSource) return;
-  // A change that arrives while a picture is being built (messages are processed in between) builds it
-  // once more afterwards, so that the picture shown follows the latest settings.
-  if (building_preview_) {
-    preview_stale_ = true;
-    return;
-  }
-  building_preview_ = true;
-  do {
-    preview_stale_ = false;
-    // Into the storage WorkBitmap already has: a large picture is not allocated afresh at every rebuild.
-    if (!batch_.WorkBitmap) batch_.WorkBitmap = std::make_unique<TBitmap>();
-    *batch_.WorkBitmap = *batch_.PreviewSource;
-    ProcessMessages();
-    if (!batch_.PreviewSource) break;  // closed meanwhile
-    if (batch_.PreviewSource->Empty()) {
-      // A first file that could not be loaded, or holds no pixels: an empty panel, nothing to stamp.
-      preview->Image1->clear();
-      break;
-    }
-    const Options& o = GetOptions();
-    try {
-      if (o.LogoPage == 1) {
-        batch_.PreviewTextLogo();
-      } else if (LogoFileExists(o.LogoFile)) {
-        batch_.PreviewImageLogo();
-      } else {
-        ShowMessage("Не загружен файл логотипа!");
-      }
-    } catch (const std::exception& e) {
-      ShowMessage(e.what());
-    }
-    if (!batch_.PreviewSource) break;  // closed meanwhile
-    // A logo step cut short by a failure leaves no picture of its own: the source is shown without a logo.
-    const TBitmap& stamped = batch_.WorkBitmap ? *batch_.WorkBitmap : *batch_.PreviewSource;
-    const QSize image = preview->Image1->size(), panel = preview->RzPanel1->size();
-    const TBitmap picture =
-        PreviewPicture(stamped, image.width(), image.height(), panel.width(), panel.height());
-    preview->Image1->setPixmap(picture.Empty() ? QPixmap() : QPixmap::fromImage(ToQImage(picture)));
-  } while (preview_stale_ && batch_.PreviewSource);
-  building_preview_ = false;
-  if (!batch_.PreviewSource) batch_.WorkBitmap.reset();  // closed meanwhile: nothing stays loaded
-}
-
-void TFormGl::ReleasePreview() {
-  batch_.PreviewSource.reset();
-  batch_.WorkBitmap.reset();
-  if (dialogs_.FormPreview) dialogs_.FormPreview->Image1->clear();
-}
-
 // ---- the batch's host ----
 
 const Options& TFormGl::GetOptions() {
@@ -399,12 +288,6 @@ void TFormGl::FormShow() {
 void TFormGl::FormClose() { SaveSettings(); }
 
 // ---- handlers ----
-
-bool TFormGl::FirstChosenFileExists() const {
-  if (OpenPictureDialog1.Files.isEmpty()) return false;
-  const QFileInfo first(OpenPictureDialog1.FileName);
-  return first.exists() && !first.isDir();
-}
 
 void TFormGl::SetLogoEnabled(bool enabled) {
   RzLogotip->setEnabled(enabled);

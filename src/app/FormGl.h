@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/BatchSummary.h"
+#include "app/LogoPreview.h"
 #include "app/PictureDialog.h"
 #include "pipeline/Batch.h"
 #include "pipeline/BatchHost.h"
@@ -49,7 +50,7 @@ class TFormGl : public QMainWindow, public BatchHost {
 
   void AttachDialogs(const TDialogs& dialogs) {
     dialogs_ = dialogs;
-    ConnectLogoPreview();
+    logo_preview_.Connect(dialogs.FormLogotip, dialogs.FormPreview);
   }
   const TDialogs& Dialogs() const { return dialogs_; }
 
@@ -127,19 +128,12 @@ class TFormGl : public QMainWindow, public BatchHost {
   void BuildMenu();
   void BuildControls(QWidget* client);
   void SetBatchControlsEnabled(bool enabled);
-  bool FirstChosenFileExists() const;
-  // The logo dialog's "Предпросмотр" box and the preview window follow each other.
-  void ConnectLogoPreview();
-  // The logo preview: the first chosen file loaded once, then stamped afresh at every change.
-  void ShowPreview();
-  void BuildPreview();
-  void ReleasePreview();
-  bool building_preview_ = false;
-  bool preview_stale_ = false;
+  bool FirstChosenFileExists() const { return OpenPictureDialog1.FirstFileExists(); }
   void SetLogoEnabled(bool enabled);
 
   TDialogs dialogs_;
   TBatch batch_;
+  TLogoPreview logo_preview_{batch_, *this, OpenPictureDialog1};
   TBatchSummary summary_;
   Options options_;  // what GetOptions last read
   // Beside each chosen file, where below the destination its output goes (empty: the destination itself).

@@ -71,8 +71,16 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   setObjectName(QStringLiteral("FormLogotip"));
   SetUpFixedDialog(this, QStringLiteral("Логотип"), 264, 513, CaptionButtons::None);
   setFont(ArialFont());
+  BuildPlacementPanel();
+  BuildKindPages();
+  BuildBottomRow();
+  BindControls();
+  ConnectHandlers();
+}
 
-  // ---- the top area ----
+// The top area: where the logo goes, its transparency, rotation and offsets, the strip beside the image and
+// the background.
+void TFormLogotip::BuildPlacementPanel() {
   RzPanel5 = Panel(this, "RzPanel5", QRect(0, 0, 264, 302));
   Title(RzPanel5, 2, QStringLiteral("Местоположение логотипа"));
   auto* anchors = new QButtonGroup(RzPanel5);
@@ -115,12 +123,18 @@ TFormLogotip::TFormLogotip(QWidget* parent)
                                QStringLiteral("Использовать непрозрачный фон"));
   Place<QLabel>(RzPanel5, nullptr, QRect(8, 283, 84, 14), QStringLiteral("Цвет фона"));
   RzColorComboBoxLogFon = Place<TColorList>(RzPanel5, "RzColorComboBoxLogFon", QRect(92, 279, 164, 21), true);
+}
 
-  // ---- the kind of logo ----
+// The kind of logo: a page for a picture, a page for a text.
+void TFormLogotip::BuildKindPages() {
   Title(this, 304, QStringLiteral("Тип логотипа"));
   RzPanel3 = Panel(this, "RzPanel3", QRect(0, 320, 264, 155));
   RzPageControl1 = Place<QTabWidget>(RzPanel3, "RzPageControl1", QRect(2, 2, 260, 151));
+  RzPageControl1->addTab(BuildPicturePage(), QStringLiteral("Графический логотип"));
+  RzPageControl1->addTab(BuildTextPage(), QStringLiteral("Текстовый логотип"));
+}
 
+QWidget* TFormLogotip::BuildPicturePage() {
   auto* picture = new QWidget;
   picture->setObjectName(QStringLiteral("TabSheetPicture"));
   auto* sizes = new QButtonGroup(picture);
@@ -134,8 +148,10 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   InstallKeyFilter(RzEditSizeLogotip, KeyField::LogoPercent);
   RzLoadLogotip = Place<QPushButton>(picture, "RzLoadLogotip", QRect(6, 72, 244, 25),
                                      QStringLiteral("Выбор графического логотипа"));
-  RzPageControl1->addTab(picture, QStringLiteral("Графический логотип"));
+  return picture;
+}
 
+QWidget* TFormLogotip::BuildTextPage() {
   auto* text = new QWidget;
   text->setObjectName(QStringLiteral("TabSheetText"));
   RzEditTextLogotipa = Row<QLineEdit>(text, "RzEditTextLogotipa", 4, QStringLiteral("Текст"));
@@ -160,9 +176,11 @@ TFormLogotip::TFormLogotip(QWidget* parent)
     style_colours.setColor(g, QPalette::PlaceholderText, style_colours.color(g, QPalette::ButtonText));
   RzComboBoxStyle->setPalette(style_colours);
   RzColorComboBoxColor = Row<TColorList>(text, "RzColorComboBoxColor", 100, QStringLiteral("Цвет шрифта"), false);
-  RzPageControl1->addTab(text, QStringLiteral("Текстовый логотип"));
+  return text;
+}
 
-  // ---- the bottom row ----
+// The master box, the preview box and "Закрыть".
+void TFormLogotip::BuildBottomRow() {
   RzPanel4 = Panel(this, "RzPanel4", QRect(0, 477, 264, 36));
   RzCheckBoxLogotip = Place<QCheckBox>(RzPanel4, "RzCheckBoxLogotip", QRect(4, 10, 108, 17),
                                        QStringLiteral("Наносить логотип"));
@@ -171,6 +189,9 @@ TFormLogotip::TFormLogotip(QWidget* parent)
   RzClose = Place<QPushButton>(RzPanel4, "RzClose", QRect(210, 6, 52, 24), QStringLiteral("Закрыть"));
   UseNarrowDialogStyle(RzCheckBoxLogotip);
   UseNarrowDialogStyle(RzPreView);
+}
+
+void TFormLogotip::BindControls() {
   // Ranges and designed values from the control table; the master box starts unticked, so both areas and
   // the preview box are unavailable, and loaded values switch them as the box says.
   auto* controls = new TControlBinder(this);
@@ -182,8 +203,9 @@ TFormLogotip::TFormLogotip(QWidget* parent)
     SetAreas(RzCheckBoxLogotip->isChecked());
     ApplyBackgroundRule(RzPageControl1->currentIndex());
   });
+}
 
-  // ---- handlers ----
+void TFormLogotip::ConnectHandlers() {
   connect(RzTrackBarLogTransparent, &QSlider::valueChanged, this, [this](int v) {
     RzLabelTranspLog->setText(QString::number(v));
     Changed();

@@ -91,6 +91,15 @@ class TFormLogotip : public QDialog {
   void reject() override;
 
  private:
+  // The constructor's parts, in the order the widgets are made.
+  void BuildPlacementPanel();
+  void BuildKindPages();
+  QWidget* BuildPicturePage();
+  QWidget* BuildTextPage();
+  void BuildBottomRow();
+  void BindControls();
+  void ConnectHandlers();
+
   void ApplyOutImageRules();
   // "Использовать непрозрачный фон" and its colour list: available on the text page without the strip.
   void ApplyBackgroundRule(int page);

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "app/UiKit.h"
-#include "platform/qt/Metafile.h"
+#include "metafile/Metafile.h"
+#include "platform/OpenFile.h"
 #include "platform/qt/QImageBridge.h"
 #include "readers/CopyRule.h"
 #include "readers/Registry.h"
@@ -158,6 +159,12 @@ void TChooserLook::Apply(QFileDialog& dialog, int extra_width) const {
 void TChooserLook::Keep(const QFileDialog& dialog) {
   Size = dialog.size();
   if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) Splitter = splitter->saveState();
+}
+
+bool TOpenPictureDialog::FirstFileExists() const {
+  if (Files.isEmpty()) return false;
+  const QFileInfo first(FileName);
+  return first.exists() && !first.isDir();
 }
 
 bool TOpenPictureDialog::Execute(QWidget* parent) {

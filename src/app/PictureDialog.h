@@ -56,6 +56,8 @@ class TOpenPictureDialog {
 
   // Runs the dialog modally; true when the user chose (files), false when cancelled.
   bool Execute(QWidget* parent);
+  // A file is chosen, and the first one is there and is not a folder.
+  bool FirstFileExists() const;
 
  private:
   bool multi_select_;

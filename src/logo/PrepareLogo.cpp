@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "logo/Logo.h"
+#include "metafile/Metafile.h"
 #include "pixel/Rounding.h"
 #include "platform/Error.h"
 #include "platform/Limits.h"
-#include "platform/qt/Metafile.h"
+#include "platform/OpenFile.h"
 #include "platform/qt/TextDraw.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"

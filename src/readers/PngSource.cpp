@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "platform/Error.h"
+#include "platform/OpenFile.h"
 #include "readers/CopyRule.h"
 #include "readers/Decoders.h"
-#include "readers/Registry.h"
 
 namespace ravlo {
 

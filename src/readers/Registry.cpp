@@ -1,14 +1,9 @@
 #include "readers/Registry.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/Error.h"
-#include "platform/Limits.h"
 #include "platform/OpenFile.h"
 #include "readers/InputFormats.h"
 
@@ -36,36 +31,6 @@ constexpr size_t kHeadBytes = kProbeBytes;
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// An open file descriptor, closed when it goes.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Reads up to `size` bytes; fewer only at the end of the file. -1 on a read error.
-ssize_t ReadFully(int fd, uint8_t* buf, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, buf + got, size - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
 }
 
 }  // namespace
@@ -123,42 +88,11 @@ const FormatEntry* ChooseFormat(const std::string& file_name, Bytes head) {
 }
 
 std::string ProbeFormat(const std::string& path) {
-  std::string reason;
-  const FileHandle f(OpenRegularFile(path, reason));
-  if (f.get() < 0) return "";
   uint8_t head[kHeadBytes];
-  const ssize_t got = ReadFully(f.get(), head, sizeof head);
+  const int64_t got = ReadFileHead(path, head, sizeof head);
   if (got < 0) return "";
   const FormatEntry* e = ChooseFormat(path, Bytes(head, static_cast<size_t>(got)));
   return e ? e->DefaultExtension() : "";
-}
-
-PixelMemory ReadWholeFile(const std::string& path) {
-  std::string reason;
-  const FileHandle f(OpenRegularFile(path, reason));
-  if (f.get() < 0) throw ImageError("cannot open " + path + ": " + reason);
-  struct stat st {};
-  const int64_t expected = fstat(f.get(), &st) == 0 && st.st_size > 0 ? st.st_size : 0;
-  CheckByteCount(expected);
-  // Read straight into a buffer of the file's size (one byte more shows a file that grew meanwhile);
-  // only a growing file pays for copies.
-  PixelMemory data(static_cast<size_t>(expected) + 1, false);
-  size_t used = 0;
-  for (;;) {
-    if (used == data.size()) {
-      CheckByteCount(static_cast<int64_t>(data.size()) * 2);
-      PixelMemory bigger(data.size() * 2, false);
-      std::memcpy(bigger.data(), data.data(), used);
-      data = std::move(bigger);
-    }
-    const ssize_t got = ReadFully(f.get(), data.data() + used, data.size() - used);
-    if (got < 0) throw ImageError("cannot read " + path + ": " + std::strerror(errno));
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-    CheckByteCount(static_cast<int64_t>(used));
-  }
-  data.Truncate(used);
-  return data;
 }
 
 DecodedImage LoadFirstImage(const std::string& path) {

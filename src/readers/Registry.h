@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PixelMemory.h"
+#include "platform/OpenFile.h"  // ReadWholeFile, with which the registry's users read a file to decode
 #include "readers/DecodedImage.h"
 
 namespace ravlo {
@@ -39,9 +39,5 @@ std::string ProbeFormat(const std::string& path);
 // Probes and decodes the first image of a file; throws ImageError when the file cannot be read,
 // is recognised by no format, or fails to decode.
 DecodedImage LoadFirstImage(const std::string& path);
-
-// Reads a whole regular file (throws ImageError when it cannot, when the path names a folder, pipe, device
-// or socket, or when the file is larger than the buffer limit).
-PixelMemory ReadWholeFile(const std::string& path);
 
 }  // namespace ravlo

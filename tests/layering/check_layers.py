@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The layering rule of docs/ARCHITECTURE.md as a test: every #include "folder/..." of a file under src/ must
 name a folder that the file's own folder may use, and Qt headers appear only where Qt may be used (Qt Gui in
-platform/qt and app, Qt Widgets in app). Prints each breach and exits 1 when there is one."""
+platform/qt, metafile and app, Qt Widgets in app). Prints each breach and exits 1 when there is one."""
 import pathlib
 import re
 import sys
@@ -9,15 +9,16 @@ import sys
 BELOW = {
     'platform': set(),
     'platform/qt': {'platform'},
+    'metafile': {'platform', 'platform/qt'},
     'readers': {'platform'},
     'pixel': {'platform'},
     'encoders': {'platform'},
-    'logo': {'platform', 'platform/qt', 'readers', 'pixel'},
+    'logo': {'platform', 'platform/qt', 'metafile', 'readers', 'pixel'},
     'pipeline': {'platform', 'readers', 'pixel', 'encoders', 'logo'},
     'cli': {'platform', 'readers', 'pixel', 'encoders', 'logo', 'pipeline'},
-    'app': {'platform', 'platform/qt', 'readers', 'pixel', 'encoders', 'logo', 'pipeline'},
+    'app': {'platform', 'platform/qt', 'metafile', 'readers', 'pixel', 'encoders', 'logo', 'pipeline'},
 }
-QT_GUI = {'platform/qt', 'app'}
+QT_GUI = {'platform/qt', 'metafile', 'app'}
 QT_WIDGETS = {'app'}
 WIDGET_HEADERS = re.compile(r'<Q(Widget|Dialog|Application|MainWindow|PushButton|Label|LineEdit|ComboBox|CheckBox|'
                             r'RadioButton|Slider|TabWidget|MessageBox|FileDialog|Menu|MenuBar|ProgressBar|'

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <map>
 
+#include "metafile/Metafile.h"
 #include "metafile/Similarity.h"
 #include "platform/Error.h"
-#include "platform/qt/Metafile.h"
 #include "platform/qt/QImageBridge.h"
 #include "testkit/TestKit.h"
 

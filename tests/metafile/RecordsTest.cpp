@@ -7,12 +7,12 @@
 
 #include "encoders/Writers.h"
 #include "metafile/Builders.h"
+#include "metafile/Dib.h"
+#include "metafile/Metafile.h"
+#include "metafile/Text.h"
 #include "platform/Error.h"
 #include "platform/Limits.h"
-#include "platform/qt/Metafile.h"
 #include "platform/qt/QImageBridge.h"
-#include "platform/qt/metafile/Dib.h"
-#include "platform/qt/metafile/Text.h"
 #include "testkit/TestKit.h"
 
 namespace ravlo {

@@ -1,14 +1,18 @@
-// Helpers shared by the reader tests: little-endian and big-endian byte builders and the comparison of a
-// decoded image with an independent decoder's pixels.
+// Helpers shared by the reader tests: little-endian and big-endian byte builders, the comparison of a
+// decoded image with an independent decoder's pixels, and the checks run over every corpus file of a format.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "readers/CopyRule.h"
 #include "readers/DecodedImage.h"
 #include "testkit/TestKit.h"
@@ -89,6 +93,63 @@ inline Raster WithoutAlpha(const Raster& r) {
   for (size_t i = 0; i < r.pixels.size(); ++i)
     if (i % 4 != 3) out.pixels.push_back(r.pixels[i]);
   return out;
+}
+
+// The pixel at (x, y) of a 24-bit image (blue, green, red in memory) as 0xRRGGBB.
+inline uint32_t Rgb(const DecodedImage& im, int x, int y) {
+  const uint8_t* p = im.Row(y) + 3 * x;
+  return uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
+}
+
+inline DecodedImage Decode(DecodedImage (*decoder)(Bytes), const std::filesystem::path& file) {
+  const std::vector<uint8_t> bytes = test::ReadFile(file);
+  return decoder(bytes);
+}
+
+// A corpus file (below the corpora) held against an independent decoder.
+enum class Oracle { Pillow, ImageMagick };
+struct CorpusCase {
+  std::filesystem::path file;
+  Oracle oracle;
+  bool alpha;     // compare alpha too
+  int tolerance;  // largest allowed difference of one channel
+};
+
+// Decodes every case with `decoder` and with its oracle (one run of each oracle for all its files).
+inline void ExpectCorpusMatchesOracles(DecodedImage (*decoder)(Bytes), const std::vector<CorpusCase>& cases) {
+  std::vector<std::filesystem::path> pillow, magick;
+  for (const CorpusCase& c : cases) (c.oracle == Oracle::Pillow ? pillow : magick).push_back(test::Corpora() / c.file);
+  const std::vector<test::Raster> by_pillow = DecodeAllWithPillow(pillow);
+  const std::vector<test::Raster> by_magick = DecodeAllWithImageMagick(magick);
+  size_t next_pillow = 0, next_magick = 0;
+  for (const CorpusCase& c : cases) {
+    const bool use_pillow = c.oracle == Oracle::Pillow;
+    const test::Raster& rgba = use_pillow ? by_pillow[next_pillow++] : by_magick[next_magick++];
+    const std::filesystem::path file = test::Corpora() / c.file;
+    const DecodedImage ours = Decode(decoder, file);
+    const int diff = MaxDifference(ours, c.alpha ? rgba : WithoutAlpha(rgba));
+    EXPECT_GE(diff, 0) << c.file << ": size " << ours.width << " x " << ours.height;
+    EXPECT_LE(diff, c.tolerance) << c.file;
+  }
+}
+
+// Every corpus file whose extension is ext (outside the folders whose path holds `skip`, when given)
+// either decodes or fails with ImageError.
+inline void ExpectEveryCorpusFileDecodesOrFailsCleanly(const std::string& ext,
+                                                       const std::function<void(const std::vector<uint8_t>&)>& decode,
+                                                       const std::string& skip = "") {
+  int seen = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(test::Corpora())) {
+    if (!e.is_regular_file() || e.path().extension().string() != ext) continue;
+    if (!skip.empty() && e.path().string().find(skip) != std::string::npos) continue;
+    const std::vector<uint8_t> bytes = test::ReadFile(e.path());
+    try {
+      decode(bytes);
+    } catch (const ImageError&) {
+    }
+    ++seen;
+  }
+  EXPECT_GT(seen, 0) << "no " << ext << " files found under " << test::Corpora();
 }
 
 }  // namespace ravlo::test::own_readers

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/OpenFile.h"
 #include "readers/Registry.h"
 #include "testkit/TestKit.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the small Paint Shop Pro fixtures of this folder (no public suite has such files).
 
-Every image is 4 x 3. The pixel values are the ones tests/readers/PcdPspTest.cpp expects:
+Every image is 4 x 3. The pixel values are the ones tests/readers/PspReaderTest.cpp expects:
   composite_*.psp  a black layer and a composite bank (a 2 x 2 thumbnail listed first, then the full-size
                    composite with the pattern below); the reader must take the composite
   layers_*.psp     no composite: an opaque background with the pattern, a green 2 x 2 layer at (1, 1)

@@ -2,7 +2,7 @@
 #pragma once
 #include <QImage>
 
-#include "platform/qt/metafile/Bytes.h"
+#include "metafile/Bytes.h"
 
 namespace ravlo::metafile {
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QSize>
 
-#include "platform/qt/metafile/Bytes.h"
+#include "metafile/Bytes.h"
 
 namespace ravlo::metafile {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/metafile/Text.h"
+#include "metafile/Text.h"
 
 #include <QStringDecoder>
 

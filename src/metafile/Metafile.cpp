@@ -1,13 +1,13 @@
-#include "platform/qt/Metafile.h"
+#include "metafile/Metafile.h"
 
 #include <QImage>
 #include <string>
 
+#include "metafile/Players.h"
 #include "platform/Error.h"
 #include "platform/Limits.h"
 #include "platform/qt/QImageBridge.h"
 #include "platform/qt/TextDraw.h"
-#include "platform/qt/metafile/Players.h"
 
 namespace ravlo {
 

@@ -2,11 +2,11 @@
 // Every record's size is checked against the file before it is read, and every field against the record.
 #include <cmath>
 
+#include "metafile/Dib.h"
+#include "metafile/Gdi.h"
+#include "metafile/Players.h"
+#include "metafile/Text.h"
 #include "platform/Limits.h"
-#include "platform/qt/metafile/Dib.h"
-#include "platform/qt/metafile/Gdi.h"
-#include "platform/qt/metafile/Players.h"
-#include "platform/qt/metafile/Text.h"
 
 namespace ravlo::metafile {
 namespace {
@@ -155,6 +155,108 @@ QRectF DibSource(const QImage& img, QSize full, ByteSpan r, size_t info_at, doub
   return ScaledSource(QRectF(x, y, w, h), full, img.size());
 }
 
+void CreatePen(Gdi& gdi, ByteSpan r) {
+  GdiObject o;
+  o.kind = GdiObject::kPen;
+  o.pen.style = r.U32(12);
+  o.pen.width = r.I32(16);
+  o.pen.colour = Colour(r, 24);
+  gdi.CreateObject(r.U32(8), o);
+}
+
+void ExtCreatePen(Gdi& gdi, ByteSpan r) {
+  GdiObject o;
+  o.kind = GdiObject::kPen;
+  o.pen.style = r.U32(28);
+  o.pen.width = r.U32(32);
+  o.pen.colour = Colour(r, 40);
+  if (r.U32(36) == 1) o.pen.style = (o.pen.style & ~0xFu) | 5;  // a hollow brush draws nothing
+  const size_t entries = r.U32(48);
+  if ((o.pen.style & 0xF) == 7 && r.Holds(52, entries, 4)) {
+    for (size_t i = 0; i < entries && i < 16; ++i) o.pen.dashes.push_back(r.U32(52 + 4 * i));
+  }
+  gdi.CreateObject(r.U32(8), o);
+}
+
+void CreateBrushIndirect(Gdi& gdi, ByteSpan r) {
+  GdiObject o;
+  o.kind = GdiObject::kBrush;
+  o.brush.style = r.U32(12);
+  o.brush.colour = Colour(r, 16);
+  o.brush.hatch = r.U32(20);
+  gdi.CreateObject(r.U32(8), o);
+}
+
+// EMR_CREATEMONOBRUSH and EMR_CREATEDIBPATTERNBRUSHPT: a brush of the DIB the record carries.
+void CreatePatternBrush(Gdi& gdi, ByteSpan r) {
+  GdiObject o;
+  o.kind = GdiObject::kBrush;
+  o.brush.style = 5;
+  o.brush.pattern = RecordDib(r, 16, r.U32(12), gdi.CanvasSize());
+  gdi.CreateObject(r.U32(8), o);
+}
+
+void ExtCreateFontIndirect(Gdi& gdi, ByteSpan r) {
+  GdiObject o;
+  o.kind = GdiObject::kFont;
+  o.font = ReadLogFont(r, 12);
+  gdi.CreateObject(r.U32(8), o);
+}
+
+void StretchDIBits(Gdi& gdi, ByteSpan r) {
+  const QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
+  QSize full;
+  const QImage img = RecordDib(r, 48, r.U32(64), gdi.PixelsFor(dest), &full);
+  if (img.isNull()) {
+    gdi.Blit(dest, img, QRectF(), r.U32(68));
+    return;
+  }
+  const QRectF src = DibSource(img, full, r, 48, r.I32(32), r.I32(36), r.I32(40), r.I32(44));
+  gdi.Blit(dest, img, src, r.U32(68));
+}
+
+void SetDIBitsToDevice(Gdi& gdi, ByteSpan r) {
+  const double w = r.I32(40), h = r.I32(44);
+  const QRectF dest(r.I32(24), r.I32(28), w, h);
+  QSize full;
+  const QImage img = RecordDib(r, 48, r.U32(64), gdi.PixelsFor(dest), &full);
+  if (img.isNull()) return;
+  // Only the scans the record carries are in the DIB; the source rectangle counts from its first scan.
+  const QRectF src = DibSource(img, full, r, 48, r.I32(32), r.I32(36) - static_cast<double>(r.U32(68)), w, h);
+  gdi.Blit(dest, img, src, 0x00CC0020);
+}
+
+void AlphaBlend(Gdi& gdi, ByteSpan r) {
+  const QRectF dest(r.I32(24), r.I32(28), r.I32(32), r.I32(36));
+  QSize full;
+  const QImage img = RecordDib(r, 84, r.U32(80), gdi.PixelsFor(dest), &full);
+  const QRectF src =
+      img.isNull() ? QRectF() : DibSource(img, full, r, 84, r.I32(44), r.I32(48), r.I32(100), r.I32(104));
+  gdi.AlphaBlend(dest, img, src, r.U8(42), r.U8(43) == 1);
+}
+
+void PolyTextOut(Gdi& gdi, ByteSpan r, bool wide) {
+  const size_t n = r.U32(36);
+  r.Need(40, n, 40);
+  for (size_t i = 0; i < n; ++i) PlayText(gdi, r, 40 + 40 * i, wide);
+}
+
+void SmallTextOut(Gdi& gdi, ByteSpan r) {
+  TextRun run;
+  run.reference = QPointF(r.I32(8), r.I32(12));
+  const size_t chars = r.U32(16);
+  run.options = r.U32(20);
+  size_t at = 36;
+  if (!(run.options & 0x100)) {  // ETO_NO_RECT
+    run.rect = Rect32(r, 36);
+    at += 16;
+  }
+  if (run.options & 0x10) return;
+  run.text = (run.options & 0x200) ? DecodeAnsi(r.Sub(at, chars), gdi.Font().charset)
+                                   : DecodeUtf16(r.Sub(at, chars * 2));
+  gdi.TextOut(run);
+}
+
 void PlayRecord(Gdi& gdi, uint32_t type, ByteSpan r) {
   switch (type) {
     case kPolyBezier: gdi.PolyBezier(Points(r, 28, r.U32(24), false)); break;
@@ -197,54 +299,12 @@ void PlayRecord(Gdi& gdi, uint32_t type, ByteSpan r) {
     case kModifyWorldTransform: gdi.ModifyWorldTransform(XForm(r, 8), r.U32(32)); break;
     case kSelectObject: gdi.SelectObject(r.U32(8)); break;
     case kDeleteObject: gdi.DeleteObject(r.U32(8)); break;
-    case kCreatePen: {
-      GdiObject o;
-      o.kind = GdiObject::kPen;
-      o.pen.style = r.U32(12);
-      o.pen.width = r.I32(16);
-      o.pen.colour = Colour(r, 24);
-      gdi.CreateObject(r.U32(8), o);
-      break;
-    }
-    case kExtCreatePen: {
-      GdiObject o;
-      o.kind = GdiObject::kPen;
-      o.pen.style = r.U32(28);
-      o.pen.width = r.U32(32);
-      o.pen.colour = Colour(r, 40);
-      if (r.U32(36) == 1) o.pen.style = (o.pen.style & ~0xFu) | 5;  // a hollow brush draws nothing
-      const size_t entries = r.U32(48);
-      if ((o.pen.style & 0xF) == 7 && r.Holds(52, entries, 4)) {
-        for (size_t i = 0; i < entries && i < 16; ++i) o.pen.dashes.push_back(r.U32(52 + 4 * i));
-      }
-      gdi.CreateObject(r.U32(8), o);
-      break;
-    }
-    case kCreateBrushIndirect: {
-      GdiObject o;
-      o.kind = GdiObject::kBrush;
-      o.brush.style = r.U32(12);
-      o.brush.colour = Colour(r, 16);
-      o.brush.hatch = r.U32(20);
-      gdi.CreateObject(r.U32(8), o);
-      break;
-    }
-    case kCreateMonoBrush:
-    case kCreateDibPatternBrushPt: {
-      GdiObject o;
-      o.kind = GdiObject::kBrush;
-      o.brush.style = 5;
-      o.brush.pattern = RecordDib(r, 16, r.U32(12), gdi.CanvasSize());
-      gdi.CreateObject(r.U32(8), o);
-      break;
-    }
-    case kExtCreateFontIndirectW: {
-      GdiObject o;
-      o.kind = GdiObject::kFont;
-      o.font = ReadLogFont(r, 12);
-      gdi.CreateObject(r.U32(8), o);
-      break;
-    }
+    case kCreatePen: CreatePen(gdi, r); break;
+    case kExtCreatePen: ExtCreatePen(gdi, r); break;
+    case kCreateBrushIndirect: CreateBrushIndirect(gdi, r); break;
+    case kCreateMonoBrush: CreatePatternBrush(gdi, r); break;
+    case kCreateDibPatternBrushPt: CreatePatternBrush(gdi, r); break;
+    case kExtCreateFontIndirectW: ExtCreateFontIndirect(gdi, r); break;
     case kAngleArc: gdi.AngleArc(Point32(r, 8), r.U32(16), r.F32(20), r.F32(24)); break;
     case kEllipse: gdi.Ellipse(Rect32(r, 8)); break;
     case kRectangle: gdi.Rectangle(Rect32(r, 8)); break;
@@ -267,63 +327,14 @@ void PlayRecord(Gdi& gdi, uint32_t type, ByteSpan r) {
     case kBitBlt: Blit(gdi, r, false); break;
     case kStretchBlt: Blit(gdi, r, true); break;
     case kMaskBlt: Blit(gdi, r, false); break;  // drawn as its foreground operation over the whole source
-    case kStretchDIBits: {
-      const QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
-      QSize full;
-      const QImage img = RecordDib(r, 48, r.U32(64), gdi.PixelsFor(dest), &full);
-      if (img.isNull()) {
-        gdi.Blit(dest, img, QRectF(), r.U32(68));
-        break;
-      }
-      const QRectF src = DibSource(img, full, r, 48, r.I32(32), r.I32(36), r.I32(40), r.I32(44));
-      gdi.Blit(dest, img, src, r.U32(68));
-      break;
-    }
-    case kSetDIBitsToDevice: {
-      const double w = r.I32(40), h = r.I32(44);
-      const QRectF dest(r.I32(24), r.I32(28), w, h);
-      QSize full;
-      const QImage img = RecordDib(r, 48, r.U32(64), gdi.PixelsFor(dest), &full);
-      if (img.isNull()) break;
-      // Only the scans the record carries are in the DIB; the source rectangle counts from its first scan.
-      const QRectF src = DibSource(img, full, r, 48, r.I32(32), r.I32(36) - static_cast<double>(r.U32(68)), w, h);
-      gdi.Blit(dest, img, src, 0x00CC0020);
-      break;
-    }
-    case kAlphaBlend: {
-      const QRectF dest(r.I32(24), r.I32(28), r.I32(32), r.I32(36));
-      QSize full;
-      const QImage img = RecordDib(r, 84, r.U32(80), gdi.PixelsFor(dest), &full);
-      const QRectF src =
-          img.isNull() ? QRectF() : DibSource(img, full, r, 84, r.I32(44), r.I32(48), r.I32(100), r.I32(104));
-      gdi.AlphaBlend(dest, img, src, r.U8(42), r.U8(43) == 1);
-      break;
-    }
+    case kStretchDIBits: StretchDIBits(gdi, r); break;
+    case kSetDIBitsToDevice: SetDIBitsToDevice(gdi, r); break;
+    case kAlphaBlend: AlphaBlend(gdi, r); break;
     case kExtTextOutA: PlayText(gdi, r, 36, false); break;
     case kExtTextOutW: PlayText(gdi, r, 36, true); break;
-    case kPolyTextOutA:
-    case kPolyTextOutW: {
-      const size_t n = r.U32(36);
-      r.Need(40, n, 40);
-      for (size_t i = 0; i < n; ++i) PlayText(gdi, r, 40 + 40 * i, type == kPolyTextOutW);
-      break;
-    }
-    case kSmallTextOut: {
-      TextRun run;
-      run.reference = QPointF(r.I32(8), r.I32(12));
-      const size_t chars = r.U32(16);
-      run.options = r.U32(20);
-      size_t at = 36;
-      if (!(run.options & 0x100)) {  // ETO_NO_RECT
-        run.rect = Rect32(r, 36);
-        at += 16;
-      }
-      if (run.options & 0x10) break;
-      run.text = (run.options & 0x200) ? DecodeAnsi(r.Sub(at, chars), gdi.Font().charset)
-                                       : DecodeUtf16(r.Sub(at, chars * 2));
-      gdi.TextOut(run);
-      break;
-    }
+    case kPolyTextOutA: PolyTextOut(gdi, r, false); break;
+    case kPolyTextOutW: PolyTextOut(gdi, r, true); break;
+    case kSmallTextOut: SmallTextOut(gdi, r); break;
     default: break;  // comments (EMF+ among them), palettes, colour management and the rest draw nothing
   }
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/qt/metafile/Bytes.h"
+#include "metafile/Bytes.h"
 
 namespace ravlo::metafile {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/metafile/Gdi.h"
+#include "metafile/Gdi.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/qt/metafile/Dib.h"
+#include "metafile/Dib.h"
 
 #include <algorithm>
 #include <array>
