@@ -51,8 +51,8 @@ const FriendlyFlag kFriendlyFlags[] = {
     {"--sharpen", Section::Convert, "N", "sharpness @MIN@..@MAX@ (@MIN@: none)", SharpenValue, "RzChet"},
     {"--metadata", Section::Convert, "M",
      "what of the source's EXIF, XMP and ICC profile the JPEG, PNG and TIFF outputs carry:\n"
-     "@METADATA@ (all: orientation 1, the new size, no EXIF thumbnail; no-gps: all but the\n"
-     "GPS position)",
+     "@METADATA@ (no-gps: all but the GPS position); the blocks kept\n"
+     "say orientation 1 and the new size, and the EXIF thumbnail is left out",
      MetadataValue, "RzComboBoxMetadata"},
     {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
