@@ -86,7 +86,7 @@ QWidget* NoOptionsPage(const QString& tab) {
 
 TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormFormat"));
-  SetUpFixedDialog(this, QStringLiteral("Формат файла"), kWidth, 250, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Формат файла"), kWidth, 272, CaptionButtons::None);
   setFont(ArialFont());
 
   RzPageControl1 = Place<TPageControl>(this, "RzPageControl1", QRect(1, 1, kInner, 120));
@@ -109,7 +109,10 @@ TFormFormat::TFormFormat(QWidget* parent) : QDialog(parent) {
   RzTrackBarPNGChange();
   RzChetChange();
   ShowNoFilterText();
+  ShowMetadataChoice();
   connect(controls_, &TControlBinder::Loaded, this, &TFormFormat::ShowNoFilterText);
+  connect(controls_, &TControlBinder::Loaded, this, &TFormFormat::ShowMetadataChoice);
+  connect(RzPageControl1, &QTabWidget::currentChanged, this, &TFormFormat::ShowMetadataChoice);
   connect(RzTrackBarJPG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarJPGChange);
   connect(RzTrackBarPNG, &QSlider::valueChanged, this, &TFormFormat::RzTrackBarPNGChange);
   connect(RzChet, &QSlider::valueChanged, this, &TFormFormat::RzChetChange);
@@ -215,7 +218,7 @@ QWidget* TFormFormat::BuildAvifPage() {
 
 // The options of every format, below the pages: one row a setting.
 void TFormFormat::BuildCommonOptions() {
-  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, kInner, 88));
+  auto* panel = Place<QFrame>(this, "RzPanel2", QRect(1, 123, kInner, 110));
   panel->setFrameShape(QFrame::StyledPanel);
   Place<QLabel>(panel, nullptr, QRect(8, 6, 80, 14), QStringLiteral("Чёткость"));
   RzChet = MakeSlider(panel, "RzChet", QRect(8, 20, kInner - 52, 28), 5);
@@ -228,10 +231,14 @@ void TFormFormat::BuildCommonOptions() {
   for (int item = 0; item < static_cast<int>(std::size(kFilterItems)); ++item)
     RzComboBoxFilter->addItem(QString::fromUtf8(FilterItemText(item)));
   ChooseEntryByText(RzComboBoxFilter);
+  // What of the source's metadata the output carries; off on the pages of formats without room for it.
+  Place<QLabel>(panel, nullptr, QRect(8, 85, 96, 14), QStringLiteral("Метаданные:"));
+  RzComboBoxMetadata = Place<QComboBox>(panel, "RzComboBoxMetadata", QRect(110, 82, kInner - 122, 21));
+  RzComboBoxMetadata->addItems(Texts(kMetadataItems));
 }
 
 QPushButton* TFormFormat::BuildBottom() {
-  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 213, kInner, 36));
+  auto* bottom = Place<QFrame>(this, "RzPanel1", QRect(1, 235, kInner, 36));
   bottom->setFrameShape(QFrame::StyledPanel);
   return Place<QPushButton>(bottom, "RzClose", QRect((kInner - 80) / 2, 6, 80, 24), QStringLiteral("Закрыть"));
 }
@@ -241,6 +248,11 @@ void TFormFormat::RzTrackBarPNGChange() { RzLabelPNG->setText(QString::number(co
 void TFormFormat::RzChetChange() { RzLabel22->setText(QString::number(controls_->ShownValue(RzChet))); }
 void TFormFormat::RzCloseClick() { QDialog::accept(); }
 void TFormFormat::reject() { RzCloseClick(); }
+
+void TFormFormat::ShowMetadataChoice() {
+  const OutputFormat* format = OutputFormatOfPage(RzPageControl1->currentIndex());
+  RzComboBoxMetadata->setEnabled(format && format->metadata != OutputKind::NoMetadata);
+}
 
 void TFormFormat::ShowNoFilterText() {
   if (RzComboBoxFilter->currentIndex() < 0) RzComboBoxFilter->setEditText(QString::fromUtf8(kNoFilter));

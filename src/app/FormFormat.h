@@ -30,6 +30,8 @@ class TFormFormat : public QDialog {
   void RzCloseClick();
   // The filter list's designed state: no entry, the text of "Без фильтра".
   void ShowNoFilterText();
+  // "Метаданные:" is open on the pages of the formats that carry metadata.
+  void ShowMetadataChoice();
 
  public slots:
   // Escape and the window manager's close leave the dialog as "Закрыть" does.
@@ -77,6 +79,7 @@ class TFormFormat : public QDialog {
   QComboBox* RzComboBoxFilter;
   // The pages' other sliders and the labels that show their numbers.
   std::vector<std::pair<QSlider*, QLabel*>> shown_values_;
+  QComboBox* RzComboBoxMetadata;
   TControlBinder* controls_;
 };
 

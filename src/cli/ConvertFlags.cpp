@@ -24,7 +24,7 @@ enum class Section { Convert, Logo };
 // One friendly flag: its value's settings of the dialogs' controls come from its parser. Its help is drawn
 // from the tables where it names what they hold: @MIN@, @MAX@ and @DEFAULT@ stand for the range and
 // designed value of its control (as the dialog shows them), and a list's placeholder (@FORMATS@, @FILTERS@,
-// @DITHERS@, @PALETTES@, @POSITIONS@, @FONTSIZES@, @COLOURS@) for the names of that list's items, the
+// @DITHERS@, @METADATA@, @PALETTES@, @POSITIONS@, @FONTSIZES@, @COLOURS@) for the names of that list's items, the
 // designed one marked "(the default)".
 struct FriendlyFlag {
   const char* flag;
@@ -49,6 +49,11 @@ const FriendlyFlag kFriendlyFlags[] = {
      SizeValue},
     {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue, "RzComboBoxFilter"},
     {"--sharpen", Section::Convert, "N", "sharpness @MIN@..@MAX@ (@MIN@: none)", SharpenValue, "RzChet"},
+    {"--metadata", Section::Convert, "M",
+     "what of the source's EXIF, XMP and ICC profile the JPEG, PNG and TIFF outputs carry:\n"
+     "@METADATA@ (no-gps: all but the GPS position); the blocks kept\n"
+     "say orientation 1 and the new size, and the EXIF thumbnail is left out",
+     MetadataValue, "RzComboBoxMetadata"},
     {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
      "number:START (START, START+1, ...), number:START:SKIP (every SKIP+1: the name dialog's\n"
@@ -145,6 +150,7 @@ std::string Described(const FriendlyFlag& f) {
   Replace(help, "@FILTERS@",
           NamesOf(kFilterItems, DesignedItem(c), ", ") + ", or the index 0.." + (c ? std::to_string(c->max) : ""));
   Replace(help, "@DITHERS@", NamesOf(kGifDitherItems, DesignedItem(c)));
+  Replace(help, "@METADATA@", NamesOf(kMetadataItems, DesignedItem(c)));
   Replace(help, "@PALETTES@", NamesOf(kGifPaletteItems, DesignedItem(c)));
   Replace(help, "@POSITIONS@", NamesOf(kLogoPositionItems, DesignedButton(kLogoPositionItems)));
   Replace(help, "@COLOURS@", NamesOf(kLogoListColourItems, DesignedItem(c), ", "));

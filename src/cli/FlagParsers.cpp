@@ -172,6 +172,10 @@ std::optional<std::string> NameValue(const std::string&, const std::string& v, C
   return std::nullopt;
 }
 
+std::optional<std::string> MetadataValue(const std::string& flag, const std::string& v, ControlSettings& out) {
+  return ListItemValue(flag, v, kMetadataItems, "RzComboBoxMetadata", out);
+}
+
 namespace {
 
 // The colour of a name of the colour list or #RRGGBB text, or nothing.

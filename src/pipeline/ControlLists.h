@@ -6,6 +6,7 @@
 #pragma once
 #include <iterator>
 
+#include "encoders/MetadataBlocks.h"
 #include "encoders/Writers.h"
 #include "pixel/Filters.h"
 #include "platform/NamedList.h"
@@ -59,6 +60,13 @@ inline constexpr NamedItem<GifEncodingMethod> kGifCompressionItems[] = {
     {"RLE", "rle", GifEncodingMethod::RLE},
 };
 static_assert(std::size(kGifCompressionItems) == 2, "the settings file keeps the method as an item of these 2");
+
+// "Метаданные:" (FormFormat.RzComboBoxMetadata): what of the source's metadata the outputs carry.
+inline constexpr NamedItem<MetadataPolicy> kMetadataItems[] = {
+    {"сохранять все", "all", MetadataPolicy::All},
+    {"все, кроме GPS", "no-gps", MetadataPolicy::NoGps},
+    {"не сохранять", "none", MetadataPolicy::None},
+};
 
 // "Местоположение логотипа" (FormLogotip): the radio buttons in the dialog's order; the value is the
 // button's control name.

@@ -129,6 +129,8 @@ constexpr ControlBinding kTable[] = {
     Check("FormFormat", "RzCheckBoxWEBPLossless", &O::RzCheckBoxWEBPLossless, kExtendedValue),
     Int("FormFormat", "RzTrackBarAVIF", K::Slider, &O::RzTrackBarAVIF, kExtendedValue, 1, 100),
     Int("FormFormat", "RzTrackBarAVIFSpeed", K::Slider, &O::RzTrackBarAVIFSpeed, kExtendedValue, 0, 10),
+    Int("FormFormat", "RzComboBoxMetadata", K::List, &O::RzComboBoxMetadata, kExtendedValue, 0,
+        LastItem(kMetadataItems)),
 };
 
 constexpr bool Same(const char* a, const char* b) {

@@ -72,6 +72,9 @@ struct Options {
   bool RzCheckBoxWEBPLossless = false;
   int RzTrackBarAVIF = 60;
   int RzTrackBarAVIFSpeed = 6;     // slowest .. fastest
+  // "Метаданные:": what of the source's EXIF, XMP and ICC profile the outputs that have room for them carry
+  // (an item of kMetadataItems: "сохранять все", "все, кроме GPS", "не сохранять").
+  int RzComboBoxMetadata = 0;
 
   // Main window (FormGl): the folders the settings keep.
   std::string SourceFolder;  // RzEditInput's text; the source chooser's initial folder

@@ -89,24 +89,26 @@ std::function<FileBytes()> Webp(TBatch& b, const Options& o) {
 }
 
 std::function<FileBytes()> Avif(TBatch& b, const Options& o) {
-  return [&image = *b.WorkBitmap, quality = o.RzTrackBarAVIF, speed = o.RzTrackBarAVIFSpeed] {
-    return EncodeAvif(image, quality, speed, nullptr);
+  // The metadata goes in through the encoder, edited for the image as it stands when it is encoded.
+  return [&b, quality = o.RzTrackBarAVIF, speed = o.RzTrackBarAVIFSpeed, options = o] {
+    const TImageMetadata blocks = OutputMetadata(b, options);
+    return EncodeAvif(*b.WorkBitmap, quality, speed, blocks.Empty() ? nullptr : &blocks);
   };
 }
 
 constexpr OutputFormat kFormats[] = {
-    {kPageJpg, "JPG", ".jpg", {"jpg", "jpeg"}, Jpeg},
+    {kPageJpg, "JPG", ".jpg", {"jpg", "jpeg"}, Jpeg, false, OutputKind::Jpeg},
     {kPageBmp, "BMP", ".bmp", {"bmp", nullptr}, Bmp},
-    {kPagePng, "PNG", ".png", {"png", nullptr}, Png},
+    {kPagePng, "PNG", ".png", {"png", nullptr}, Png, false, OutputKind::Png},
     {kPageTga, "TGA", ".tga", {"tga", nullptr}, Tga},
     {kPageIco, "ICO", ".ico", {"ico", nullptr}, Ico, true},
     {kPageGif, "GIF", ".gif", {"gif", nullptr}, Gif},
     {kPagePcx, "PCX", ".pcx", {"pcx", nullptr}, Pcx},
-    {kPageTif, "TIF", ".tif", {"tif", "tiff"}, Tif},
+    {kPageTif, "TIF", ".tif", {"tif", "tiff"}, Tif, false, OutputKind::Tiff},
     {kPageEmf, "EMF", ".emf", {"emf", nullptr}, Emf},
     {kPageJpeg2000, "JPEG2000", ".jp2", {"jp2", "jpeg2000"}, Jp2},
-    {kPageWebp, "WEBP", ".webp", {"webp", nullptr}, Webp},
-    {kPageAvif, "AVIF", ".avif", {"avif", nullptr}, Avif},
+    {kPageWebp, "WEBP", ".webp", {"webp", nullptr}, Webp, false, OutputKind::Webp},
+    {kPageAvif, "AVIF", ".avif", {"avif", nullptr}, Avif, false, OutputKind::InWriter},
 };
 static_assert(std::size(kFormats) == kFormatPageCount);
 static_assert([] {
@@ -122,6 +124,13 @@ std::span<const OutputFormat> OutputFormats() { return kFormats; }
 const OutputFormat* OutputFormatOfPage(int page) {
   if (page < 0 || page >= kFormatPageCount) return nullptr;
   return &kFormats[page];
+}
+
+TImageMetadata OutputMetadata(const TBatch& batch, const Options& o) {
+  const MetadataPolicy policy = o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::NoGps) ? MetadataPolicy::NoGps
+                                : o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::None) ? MetadataPolicy::None
+                                                                                                  : MetadataPolicy::All;
+  return EditedMetadata(batch.SourceMetadata, policy, batch.WorkBitmap->Width(), batch.WorkBitmap->Height());
 }
 
 const OutputFormat* OutputFormatNamed(std::string_view name) {

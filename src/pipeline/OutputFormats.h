@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "encoders/MetadataBlocks.h"
 #include "encoders/Writers.h"
 #include "pipeline/Options.h"
 
@@ -46,6 +47,9 @@ struct OutputFormat {
   // The writer's refusals (WriterRefusal) are told to the user in its own words and the batch goes on; other
   // writers' refusals fail the file like any writer failure.
   bool tells_refusals = false;
+  // Where the source's metadata goes in the format's files (MetadataBlocks.h); NoMetadata: the format has
+  // no room for it, and "Метаданные:" is off on its page.
+  OutputKind metadata = OutputKind::NoMetadata;
 };
 
 // Every format, in page order.
@@ -53,6 +57,11 @@ std::span<const OutputFormat> OutputFormats();
 
 // The format of a page; nullptr for an index outside the pages (no page active).
 const OutputFormat* OutputFormatOfPage(int page);
+
+// The source's metadata as the output carries it: the batch's SourceMetadata edited for the working
+// image's size under "Метаданные:" (an item outside the list counts as its designed "сохранять все").
+// Throws ImageError when a source block cannot be read.
+TImageMetadata OutputMetadata(const TBatch& batch, const Options& o);
 
 // The format of a command-line name ("jpg", "jpeg", "tiff", ...); nullptr when none has it.
 const OutputFormat* OutputFormatNamed(std::string_view name);

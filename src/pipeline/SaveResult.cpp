@@ -1,5 +1,6 @@
 // The save step: the chosen format's preparation of the image, the output name and the existing-file
 // rule, then the writer, whose bytes are written safely (complete or not at all).
+#include "encoders/MetadataBlocks.h"
 #include "encoders/Writers.h"
 #include "pipeline/Batch.h"
 #include "pipeline/OutputFormats.h"
@@ -36,6 +37,10 @@ void TBatch::SaveResult() {
     FileBytes bytes;
     try {
       bytes = encode();
+      // The source's metadata, edited for this output, into the finished file (a format without room for it
+      // never reads it, and the encoder of one that stores it itself has done so).
+      if (!SourceMetadata.Empty() && format.metadata != OutputKind::NoMetadata && format.metadata != OutputKind::InWriter)
+        bytes = WithMetadata(std::move(bytes), format.metadata, OutputMetadata(*this, host_.GetOptions()));
     } catch (const WriterRefusal& refusal) {
       if (format.tells_refusals) throw;
       throw BatchError("cannot write " + path + ": " + refusal.what(), BatchFailure::EncodeFailed, path);

@@ -76,7 +76,7 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("family");
-    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(392, 250) << "Arial";
+    QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(392, 272) << "Arial";
     QTest::newRow("name") << "FormName" << "Имя файла при выводе" << QSize(295, 272) << "Arial";
     QTest::newRow("size") << "FormSize" << "Размер изображения" << QSize(318, 253) << "Arial";
     QTest::newRow("about") << "FormAbaut" << "О программе" << QSize(213, 125) << "Arial";
@@ -350,6 +350,19 @@ class DialogsTest : public QObject {
     QVERIFY(Child<QCheckBox>(d, "RzCheckBoxTGARLE")->isChecked());
     QVERIFY(Child<QRadioButton>(d, "RzRadioButton256Colors")->isChecked());
     QVERIFY(!Child<QCheckBox>(d, "RzCheckBoxWEBPLossless")->isChecked());
+    // "Метаданные:": its items, "сохранять все" by default, open only on the pages of formats that carry
+    // metadata.
+    auto* metadata = Child<QComboBox>(d, "RzComboBoxMetadata");
+    QStringList items;
+    for (int i = 0; i < metadata->count(); ++i) items << metadata->itemText(i);
+    QCOMPARE(items, (QStringList{"сохранять все", "все, кроме GPS", "не сохранять"}));
+    QCOMPARE(metadata->currentIndex(), 0);
+    for (int page = 0; page < pages->count(); ++page) {
+      pages->setCurrentIndex(page);
+      QCOMPARE(metadata->isEnabled(), page == kPageJpg || page == kPagePng || page == kPageTif ||
+                                          page == kPageWebp || page == kPageAvif);
+    }
+    pages->setCurrentIndex(0);
 
     // Leaving on the GIF page makes GIF the output format; closing never asks anything.
     d->show();

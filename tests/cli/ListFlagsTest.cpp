@@ -23,11 +23,13 @@ struct ListFlag {
   std::vector<std::string> aliases;
   bool completed;                  // the bash completion offers the names
   const char* extra;               // the other flags each conversion takes
+  bool differs = true;             // the items give different files from the test's picture
 };
 
 template <class List>
-ListFlag Row(const char* flag, const char* control, const List& items, bool completed, const char* extra) {
-  ListFlag row{flag, control, {}, {}, completed, extra};
+ListFlag Row(const char* flag, const char* control, const List& items, bool completed, const char* extra,
+             bool differs = true) {
+  ListFlag row{flag, control, {}, {}, completed, extra, differs};
   for (const auto& item : items) {
     row.names.push_back(item.flag ? item.flag : "");
     row.aliases.push_back(item.alias ? item.alias : "");
@@ -39,6 +41,9 @@ std::vector<ListFlag> ListFlags() {
   return {Row("--filter", "RzComboBoxFilter", kFilterItems, true, "--format bmp --size 31"),
           Row("--dither", "RzComboBoxGIFDither", kGifDitherItems, true, "--format gif --size keep"),
           Row("--palette", "RzComboBoxGIFReduction", kGifPaletteItems, true, "--format gif --size keep"),
+          // The picture has no metadata, which gives the same file for every item (ShippedProgram.MetadataWithoutGps
+          // converts a photograph that has).
+          Row("--metadata", "RzComboBoxMetadata", kMetadataItems, true, "--format png --size keep", false),
           Row("--logo-position", nullptr, kLogoPositionItems, false, "--format bmp --size keep --logo-text Ab"),
           Row("--logo-colour", "RzColorComboBoxColor", kLogoListColourItems, false,
               "--format bmp --size keep --logo-text Ab")};
@@ -81,7 +86,7 @@ TEST(ListFlags, EveryNameSetsItsItem) {
       }
       outputs.insert(by_flag);
     }
-    EXPECT_GT(outputs.size(), 1u) << list.flag << ": the items make no difference to this picture";
+    EXPECT_EQ(outputs.size() > 1, list.differs) << list.flag << ": the items make no difference to this picture";
   }
   // A name outside the list is bad usage that names the list.
   const test::CommandResult bad =

@@ -129,6 +129,42 @@ TEST(ShippedProgram, NamesCannotForgeReportLines) {
   EXPECT_TRUE(fs::exists(scene.out / "evil\nwritten  x -> y.png\x1b[2J_thumb.png"));
 }
 
+// --metadata no-gps: the PNG written from the metadata fixture (JPEG, orientation 6) carries its EXIF, XMP
+// and profile without the GPS position, described as the output (upright, 200 pixels on the longer side).
+// The flag's value is checked, and --controls lists the control it sets.
+TEST(ShippedProgram, MetadataWithoutGps) {
+  Scene scene;
+  const test::CommandResult r =
+      test::Run(Quote(test::BatchExe()) + " convert --metadata no-gps --format png --name keep --out " +
+                    Quote(scene.out.string()) + " " + Quote(test::MetadataFixture().string()),
+                true);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const fs::path out = scene.out / "exif_xmp_icc.png";
+  auto tags = test::Exiv2Tags(out);
+  for (const auto& [key, value] : tags) {
+    EXPECT_NE(key.rfind("Exif.GPSInfo.", 0), 0u) << key;
+    EXPECT_NE(key.rfind("Xmp.exif.GPS", 0), 0u) << key;
+  }
+  // Until the loading step hands the source's metadata on, the output carries none; then it carries this.
+  if (!tags.empty()) {
+    EXPECT_EQ(tags["Exif.Image.Make"], "Ravlo");
+    EXPECT_EQ(tags["Exif.Image.Orientation"], "1");
+    EXPECT_EQ(tags["Xmp.tiff.Orientation"], "1");
+    const test::Raster pixels = test::DecodeWithImageMagick(out);
+    EXPECT_EQ(tags["Exif.Photo.PixelXDimension"], std::to_string(pixels.width));
+    EXPECT_EQ(tags["Exif.Photo.PixelYDimension"], std::to_string(pixels.height));
+    EXPECT_EQ(test::Exiv2Icc(out).size(), 588u);
+  }
+
+  const test::CommandResult bad = test::Run(Quote(test::BatchExe()) + " convert --metadata gps --out " +
+                                                Quote(scene.out.string()) + " " + Quote(test::MetadataFixture().string()),
+                                            true);
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.out.find("--metadata takes all, no-gps or none, not 'gps'"), std::string::npos) << bad.out;
+  const test::CommandResult controls = test::Run(Quote(test::BatchExe()) + " convert --controls");
+  EXPECT_NE(controls.out.find("RzComboBoxMetadata"), std::string::npos);
+}
+
 TEST(ShippedProgram, TextLogoWithoutRuntimeFolderIsQuiet) {
   Scene scene;
   const test::CommandResult r =

@@ -98,6 +98,49 @@ TEST(SaveResult, WritesTheActivePageUnderItsName) {
   }
 }
 
+// The source's metadata follows "Метаданные:" into the formats that carry it, edited for the output's size
+// (the working image's); other formats, and every format for a source without metadata, get the writer's
+// bytes as they are.
+TEST(SaveResult, OutputsCarryTheSourcesMetadataAsChosen) {
+  const TImageMetadata source = test::JpegMetadataBlocks(test::ReadFile(test::MetadataFixture()));
+  struct Case { int page; int choice; bool with_metadata; const char* orientation; const char* gps; };
+  const Case cases[] = {
+      {kPageJpg, 0, true, "1", "N"},  {kPagePng, 1, true, "1", ""},  {kPageTif, 1, true, "1", ""},
+      {kPageJpg, 2, true, "", ""},    {kPageBmp, 0, true, "", ""},   {kPageJpg, 0, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.page);
+    f.batch.WorkBitmap = std::make_unique<TBitmap>(Colourful(20, 30));
+    if (c.with_metadata) f.batch.SourceMetadata = source;
+    f.host.options.RzComboBoxMetadata = c.choice;
+    f.batch.SaveResult();
+    const std::string what = std::to_string(c.page) + "/" + std::to_string(c.choice);
+    ASSERT_FALSE(f.batch.LastWrittenFile.empty()) << what;
+    auto tags = test::Exiv2Tags(f.batch.LastWrittenFile);
+    EXPECT_EQ(tags["Exif.Image.Orientation"], c.orientation) << what;
+    EXPECT_EQ(tags["Exif.GPSInfo.GPSLatitudeRef"], c.gps) << what;
+    EXPECT_EQ(tags["Xmp.exif.PixelXDimension"], *c.orientation ? "20" : "") << what;
+    EXPECT_EQ(tags["Exif.Photo.PixelYDimension"], *c.orientation ? "30" : "") << what;
+    EXPECT_EQ(test::Exiv2Icc(f.batch.LastWrittenFile).size(), *c.orientation ? source.icc.size() : 0u) << what;
+    if (c.page == kPageJpg && !*c.orientation) {
+      EXPECT_TRUE(test::ReadFile(f.batch.LastWrittenFile) == EncodeJpeg(*f.batch.WorkBitmap, 75)) << what;
+    }
+  }
+}
+
+// A source block that cannot be read fails the file in the program's words, and nothing is written.
+TEST(SaveResult, UnreadableMetadataFailsTheFile) {
+  Fixture f(kPageJpg);
+  f.batch.SourceMetadata.xmp = "<x:xmpmeta";
+  try {
+    f.batch.SaveResult();
+    ADD_FAILURE() << "no failure";
+  } catch (const BatchError& e) {
+    EXPECT_NE(std::string(e.what()).find("XMP"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::is_empty(f.dir.path()));
+}
+
 TEST(SaveResult, NoActivePageWritesNothing) {
   Fixture f(-1);
   f.batch.SaveResult();

@@ -168,6 +168,7 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   o.RzCheckBoxWEBPLossless = true;
   o.RzTrackBarAVIF = 1;
   o.RzTrackBarAVIFSpeed = 0;
+  o.RzComboBoxMetadata = 1;  // "все, кроме GPS"
   SaveSettingsFile(path, o);
   EXPECT_EQ(std::filesystem::file_size(path), 1976u);
   EXPECT_EQ(ExtendedSettingsPath(path), (dir / "Preset.ext").string());
@@ -179,12 +180,13 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   const std::string junk = "# a comment\nFormName.RzComboBoxExisting=9\nFormSize.RzCheckBoxNoEnlarge=1\r\n"
                            "FormSize.RzCheckBoxFast=1\n"
                            "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\nFormFormat.RzTrackBarAVIFSpeed=11\n"
-                           "FormFormat.RzTrackBarWEBP=100\n";
+                           "FormFormat.RzTrackBarWEBP=100\nFormFormat.RzComboBoxMetadata=3\n";
   test::WriteFile(dir / "Preset.ext", std::vector<uint8_t>(junk.begin(), junk.end()));
   const Options loaded = LoadSettingsFile(path).options;
   EXPECT_TRUE(loaded.RzCheckBoxNoEnlarge);
   EXPECT_TRUE(loaded.RzCheckBoxFast);
   EXPECT_EQ(loaded.RzComboBoxExisting, kExistingAsk);        // out of range: the default stays
+  EXPECT_EQ(loaded.RzComboBoxMetadata, 0);                   // "сохранять все"
   EXPECT_EQ(loaded.RzTrackBarJPG, Options{}.RzTrackBarJPG);  // the record's values are the record's
   EXPECT_EQ(loaded.RzTrackBarAVIFSpeed, Options{}.RzTrackBarAVIFSpeed);
   EXPECT_EQ(loaded.RzTrackBarWEBP, 100);

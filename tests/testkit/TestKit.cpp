@@ -174,4 +174,43 @@ Raster DecodeWithPillow(const fs::path& file, bool keep_alpha) {
   return ReadNetpbm(ReadFile(out));
 }
 
+fs::path MetadataFixture() { return TestData() / "metadata" / "exif_xmp_icc.jpg"; }
+
+TImageMetadata JpegMetadataBlocks(const std::vector<uint8_t>& b) {
+  TImageMetadata m;
+  static const std::string kExif("Exif\0\0", 6), kXmp("http://ns.adobe.com/xap/1.0/\0", 29),
+      kIcc("ICC_PROFILE\0", 12);
+  for (size_t at = 2; at + 4 <= b.size() && b[at] == 0xFF && b[at + 1] != 0xDA;) {
+    const size_t length = (size_t(b[at + 2]) << 8) | b[at + 3];
+    if (length < 2 || at + 2 + length > b.size()) break;
+    const std::string body(b.begin() + at + 4, b.begin() + at + 2 + length);
+    if (b[at + 1] == 0xE1 && body.rfind(kExif, 0) == 0) m.exif = body.substr(kExif.size());
+    else if (b[at + 1] == 0xE1 && body.rfind(kXmp, 0) == 0) m.xmp = body.substr(kXmp.size());
+    else if (b[at + 1] == 0xE2 && body.rfind(kIcc, 0) == 0) m.icc += body.substr(kIcc.size() + 2);  // one chunk
+    at += 2 + length;
+  }
+  return m;
+}
+
+std::map<std::string, std::string> Exiv2Tags(const fs::path& file) {
+  const CommandResult r = Run("/usr/bin/exiv2 -q -PEXkv " + Quote(file.string()));
+  std::map<std::string, std::string> tags;
+  size_t at = 0;
+  while (at < r.out.size()) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    const std::string line = r.out.substr(at, end - at);
+    at = end + 1;
+    const size_t gap = line.find(' ');
+    if (gap == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', gap);
+    tags[line.substr(0, gap)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return tags;
+}
+
+std::string Exiv2Icc(const fs::path& file) {
+  return Run("/usr/bin/exiv2 -q -pC " + Quote(file.string()) + " 2>/dev/null").out;
+}
+
 }  // namespace ravlo::test
