@@ -34,6 +34,7 @@ class TFormSize : public QDialog {
   QLineEdit* RzEditWith;
   QLineEdit* RzEditHight;
   QCheckBox* RzCheckBoxNoEnlarge;
+  QCheckBox* RzCheckBoxExif;
 };
 
 }  // namespace ravlo

@@ -49,6 +49,10 @@ const FriendlyFlag kFriendlyFlags[] = {
      SizeValue},
     {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue, "RzComboBoxFilter"},
     {"--sharpen", Section::Convert, "N", "sharpness @MIN@..@MAX@ (@MIN@: none)", SharpenValue, "RzChet"},
+    {"--auto-rotate", Section::Convert, "yes|no",
+     "turn a picture stored turned or mirrored upright by its EXIF orientation (the turn of an\n"
+     "AVIF file) before the size rule: yes (the default) or no (keep it as stored)",
+     AutoRotateValue},
     {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
      "number:START (START, START+1, ...), number:START:SKIP (every SKIP+1: the name dialog's\n"

@@ -29,6 +29,7 @@ std::optional<std::string> SharpenValue(const std::string& flag, const std::stri
 std::optional<std::string> DitherValue(const std::string& flag, const std::string& v, ControlSettings& out);
 std::optional<std::string> PaletteValue(const std::string& flag, const std::string& v, ControlSettings& out);
 std::optional<std::string> NameValue(const std::string& flag, const std::string& v, ControlSettings& out);
+std::optional<std::string> AutoRotateValue(const std::string& flag, const std::string& v, ControlSettings& out);
 
 // The logo dialog: the logo's source, place, look and strip.
 std::optional<std::string> LogoFileValue(const std::string& flag, const std::string& v, ControlSettings& out);

@@ -122,6 +122,7 @@ constexpr ControlBinding kTable[] = {
     Check("FormWarningLog", "RzCheckBoxWarningLog", &O::RzCheckBoxWarningLog, -1),
     // Kept in the second file.
     Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, kExtendedValue),
+    Check("FormSize", "RzCheckBoxExif", &O::RzCheckBoxExif, kExtendedValue),
     Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, kExtendedValue, kExistingAsk,
         kExistingRename),
 };

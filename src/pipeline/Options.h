@@ -24,6 +24,9 @@ struct Options {
   std::string RzEditHight = "200";
   // "Не увеличивать": a picture already inside the requested size keeps its size (it is still sharpened).
   bool RzCheckBoxNoEnlarge = false;
+  // "Поворачивать по EXIF": a picture stored turned or mirrored (its EXIF orientation, or the turn of an AVIF)
+  // is turned upright as it is loaded, before the size rule.
+  bool RzCheckBoxExif = true;
 
   // Output name dialog (FormName).
   bool RzNoChName = false;

@@ -9,6 +9,7 @@
 #include "pipeline/TargetSize.h"
 #include "pixel/Filters.h"
 #include "pixel/Resample.h"
+#include "pixel/Rotate.h"
 #include "pixel/Sharpen.h"
 #include "platform/Limits.h"
 #include "platform/OpenFile.h"
@@ -17,6 +18,7 @@
 #include "readers/InputFormats.h"
 #include "readers/JpegRows.h"
 #include "readers/Registry.h"
+#include "readers/SourceMetadata.h"
 
 namespace ravlo {
 
@@ -93,6 +95,13 @@ void ResizeBitmap(TBitmap& bitmap, const Options& o) {
   Sharpen(bitmap, r);
 }
 
+bool TurnUpright(TBitmap& bitmap, TImageMetadata& metadata) {
+  if (!metadata.orientation_pending || metadata.orientation == 1) return false;
+  bitmap = OrientBitmap(bitmap, metadata.orientation);
+  metadata.orientation_pending = false;
+  return true;
+}
+
 std::optional<std::string> ResizeStep(TBitmap& bitmap, const Options& o, bool stretched) {
   try {
     if (stretched) Sharpen(bitmap, ResizeSettingsOf(o));
@@ -132,6 +141,7 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
       const Bytes all(data.data(), data.size());
       const FormatEntry* format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
       if (!format) return fail(path + ": no format recognises this file");
+      out.metadata = ReadSourceMetadata(all, format->decode);
       if (format->decode != DecodeJpeg) {
         const DecodedImage decoded = format->decode(all);
         out.ended_early = decoded.ended_early;
@@ -140,12 +150,16 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
         JpegRows jpeg(all);
         out.source_width = jpeg.Width();
         out.source_height = jpeg.Height();
-        const std::unique_ptr<TStreamResample> stream = resize ? StreamFor(jpeg, *resize) : nullptr;
+        // A JPEG to be turned upright is loaded whole: the size rule reads the upright size.
+        const bool turns = resize && resize->RzCheckBoxExif && out.metadata.orientation_pending &&
+                           out.metadata.orientation != 1;
+        const std::unique_ptr<TStreamResample> stream = resize && !turns ? StreamFor(jpeg, *resize) : nullptr;
         out.resized = stream != nullptr;
         bitmap = stream ? DecodeIntoResize(jpeg, *stream) : DecodeJpegToBitmap(jpeg);
         out.ended_early = jpeg.EndedEarly();
       }
     } else if (route == BatchRoute::kPngSource) {
+      out.metadata = ReadSourceMetadataOfFile(path);
       LoadPngSource(path, bitmap, &out.ended_early);
     } else if (route == BatchRoute::kIcon) {
       bitmap = DecodeIconOnWhite(ReadWholeFile(path));
@@ -155,6 +169,8 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
       bitmap = CopyToBitmap(DecodePsp(ReadWholeFile(path)));
     }
     // Any other extension: no reader; the bitmap stays 0 x 0 and the load does not fail.
+    // Upright before the size rule, when the resize step runs here (otherwise the loading step turns it).
+    if (resize && resize->RzCheckBoxExif && !out.resized) TurnUpright(bitmap, out.metadata);
   } catch (const std::exception& e) {
     return fail(e.what());
   }

@@ -98,6 +98,46 @@ void GeneralTurn(TBitmap& bitmap, const TBitmap& src, TColor fill, double angle)
 
 }  // namespace
 
+TBitmap OrientBitmap(const TBitmap& src, int orientation) {
+  if (orientation < 2 || orientation > 8) return src;
+  const int w = src.Width(), h = src.Height();
+  const bool swap = orientation >= 5;
+  const int nw = swap ? h : w, nh = swap ? w : h;
+  TBitmap out(nw, nh, src.GetPixelFormat(), TBitmap::Uninitialised{});
+  out.Colors() = src.Colors();
+  const int bits = BitsPerPixel(src.GetPixelFormat());
+  // The source pixel of upright pixel (x, y).
+  auto source = [&](int x, int y, int& sx, int& sy) {
+    switch (orientation) {
+      case 2: sx = w - 1 - x; sy = y; break;
+      case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+      case 4: sx = x; sy = h - 1 - y; break;
+      case 5: sx = y; sy = x; break;
+      case 6: sx = y; sy = h - 1 - x; break;
+      case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+      default: sx = w - 1 - y; sy = x; break;  // 8
+    }
+  };
+  for (int y = 0; y < nh; ++y) {
+    uint8_t* row = out.ScanLine(y);
+    std::memset(row, 0, out.Stride());
+    for (int x = 0; x < nw; ++x) {
+      int sx, sy;
+      source(x, y, sx, sy);
+      const uint8_t* in = src.ScanLine(sy);
+      if (bits >= 8) {
+        const int n = (bits + 7) / 8;
+        std::memcpy(row + static_cast<size_t>(x) * n, in + static_cast<size_t>(sx) * n, static_cast<size_t>(n));
+      } else {  // 1 or 4 bits, the leftmost pixel in the highest bits
+        const int per_byte = 8 / bits, mask = (1 << bits) - 1;
+        const int value = (in[sx / per_byte] >> ((per_byte - 1 - sx % per_byte) * bits)) & mask;
+        row[x / per_byte] |= static_cast<uint8_t>(value << ((per_byte - 1 - x % per_byte) * bits));
+      }
+    }
+  }
+  return out;
+}
+
 void RotateBitmap(TBitmap& bitmap, TColor fill_colour, double angle) {
   if (!std::isfinite(angle)) throw ImageError("the angle is not a number");
   bitmap.SetPixelFormat(PixelFormat::pf24bit);
