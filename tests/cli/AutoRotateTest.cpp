@@ -119,5 +119,39 @@ TEST(AutoRotate, TheSizeRuleSeesTheUprightPicture) {
   for (const auto& [name, bitmap] : doubled) ExpectUpright(bitmap, upright, 16, 12, name);
 }
 
+// --auto-rotate is the size dialog's check box: --set names it, --controls lists it, other values are refused.
+TEST(AutoRotate, TheFlagIsTheControl) {
+  const std::map<std::string, TBitmap> flag = Convert({"jpeg_6.jpg"}, "--size keep --auto-rotate no");
+  const std::map<std::string, TBitmap> set = Convert({"jpeg_6.jpg"}, "--size keep --set FormSize.RzCheckBoxExif=0");
+  ExpectSame(flag.at("jpeg_6.jpg"), set.at("jpeg_6.jpg"), "--set");
+  EXPECT_EQ(flag.at("jpeg_6.jpg").Width(), 16);  // as stored
+
+  const test::CommandResult controls = test::Run(Quote(test::BatchExe()) + " convert --controls");
+  EXPECT_NE(controls.out.find("RzCheckBoxExif"), std::string::npos) << controls.out;
+  test::TempDir dir;
+  const test::CommandResult bad = test::Run(Quote(test::BatchExe()) + " convert --out " + Quote(dir.path().string()) +
+                                                " --auto-rotate maybe " + Quote(Fixture("jpeg_6.jpg").string()),
+                                            true);
+  EXPECT_EQ(bad.exit_code, 2) << bad.out;
+  EXPECT_NE(bad.out.find("--auto-rotate takes yes or no"), std::string::npos) << bad.out;
+}
+
+// inspect loads as the batch does, upright, and names the blocks it found.
+TEST(AutoRotate, InspectShowsTheOrientationAndTheBlocks) {
+  const struct {
+    const char* file;
+    std::string out;
+  } cases[] = {
+      {"jpeg_6.jpg", "24x16 24\norientation 6 (upright), EXIF 26 bytes, XMP 0 bytes, ICC 0 bytes\n"},
+      {"heic_exif_6.heic", "16x24 24\norientation 6 (upright), EXIF 26 bytes, XMP 0 bytes, ICC 0 bytes\n"},
+      {"upright.png", "3x2 32\n"},
+  };
+  for (const auto& c : cases) {
+    const test::CommandResult r = test::Run(Quote(test::BatchExe()) + " inspect " + Quote(Fixture(c.file).string()));
+    EXPECT_EQ(r.exit_code, 0) << c.file;
+    EXPECT_EQ(r.out, c.out) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace ravlo

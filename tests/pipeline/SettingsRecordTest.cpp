@@ -163,6 +163,7 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   Options o;
   o.RzCheckBoxNoEnlarge = true;
   o.RzComboBoxExisting = kExistingRename;
+  o.RzCheckBoxExif = false;  // "Поворачивать по EXIF" is on by design
   SaveSettingsFile(path, o);
   EXPECT_EQ(std::filesystem::file_size(path), 1976u);
   EXPECT_EQ(ExtendedSettingsPath(path), (dir / "Preset.ext").string());
@@ -170,12 +171,14 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
 
   std::filesystem::remove(dir / "Preset.ext");
   EXPECT_EQ(LoadSettingsFile(path).options, Options{});
+  EXPECT_TRUE(LoadSettingsFile(path).options.RzCheckBoxExif);
 
   const std::string junk = "# a comment\nFormName.RzComboBoxExisting=9\nFormSize.RzCheckBoxNoEnlarge=1\r\n"
                            "RzTrackBarJPG=5\nnonsense\nNoSuch.Control=1\n";
   test::WriteFile(dir / "Preset.ext", std::vector<uint8_t>(junk.begin(), junk.end()));
   const Options loaded = LoadSettingsFile(path).options;
   EXPECT_TRUE(loaded.RzCheckBoxNoEnlarge);
+  EXPECT_TRUE(loaded.RzCheckBoxExif);  // a second file of a version before it: on
   EXPECT_EQ(loaded.RzComboBoxExisting, kExistingAsk);        // out of range: the default stays
   EXPECT_EQ(loaded.RzTrackBarJPG, Options{}.RzTrackBarJPG);  // the record's values are the record's
   EXPECT_EQ(ExtendedSettingsPath("/a.b/Settings"), "/a.b/Settings.ext");
