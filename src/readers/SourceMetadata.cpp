@@ -265,7 +265,7 @@ void ReadWithLibjxl(Bytes data, TImageMetadata& m) {
   }
 }
 
-bool ReadsWithExiv2(Decoder d) { return d == DecodeJpeg || d == DecodePng || d == DecodeTiff || d == DecodeWebp; }
+bool ReadsWithExiv2(SourceDecoder d) { return d == DecodeJpeg || d == DecodePng || d == DecodeTiff || d == DecodeWebp; }
 
 }  // namespace
 
@@ -289,7 +289,7 @@ int ExifOrientation(const std::string& exif) {
   }
 }
 
-TImageMetadata ReadSourceMetadata(Bytes data, Decoder decoder) {
+TImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder) {
   if (!decoder) {
     const Bytes head = data.first(std::min(data.size(), kProbeBytes));
     for (const FormatEntry& f : FormatRegistry()) {

@@ -14,7 +14,7 @@
 
 namespace ravlo {
 
-using Decoder = DecodedImage (*)(Bytes data);
+using SourceDecoder = DecodedImage (*)(Bytes data);
 
 // The metadata of a file's bytes that `decoder` reads (the decoder the loading step chose); nullptr: the
 // format is chosen by content as the probe chooses it. The orientation is pending unless that decoder turns
@@ -23,7 +23,7 @@ using Decoder = DecodedImage (*)(Bytes data);
 // the code stream's). For AVIF the file's irot/imir, where present, stand for the
 // orientation (libavif leaves them to its caller; they outrank the EXIF tag); without them the EXIF tag does.
 // Formats without metadata (GIF, BMP, ...) give empty blocks, orientation 1, pending.
-TImageMetadata ReadSourceMetadata(Bytes data, Decoder decoder = nullptr);
+TImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder = nullptr);
 
 // The same for a file read through libexiv2 without loading it whole (the PNG source's route).
 TImageMetadata ReadSourceMetadataOfFile(const std::string& path);
