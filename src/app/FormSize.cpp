@@ -27,7 +27,7 @@ bool OneOf(const QString& text, std::initializer_list<const char*> refused) {
 
 TFormSize::TFormSize(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormSize"));
-  SetUpFixedDialog(this, QStringLiteral("Размер изображения"), 318, 253, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Размер изображения"), 318, 277, CaptionButtons::None);
   setFont(ArialFont());
   setStyleSheet(OptionEditStyle());
 
@@ -56,9 +56,12 @@ TFormSize::TFormSize(QWidget* parent) : QDialog(parent) {
   // Below the size rules, for every rule: a picture already inside the size keeps it.
   RzCheckBoxNoEnlarge = Place<QCheckBox>(this, "RzCheckBoxNoEnlarge", QRect(10, 177, 300, 18),
                                          QStringLiteral("Не увеличивать"));
-  RzCheckBoxFast = Place<QCheckBox>(this, "RzCheckBoxFast", QRect(10, 201, 300, 18),
+  // A picture stored turned or mirrored is loaded upright, before the size rule.
+  RzCheckBoxExif = Place<QCheckBox>(this, "RzCheckBoxExif", QRect(10, 201, 300, 18),
+                                    QStringLiteral("Поворачивать по EXIF"));
+  RzCheckBoxFast = Place<QCheckBox>(this, "RzCheckBoxFast", QRect(10, 225, 300, 18),
                                     QStringLiteral("Быстрое уменьшение (приблизительно)"));
-  auto* close = Place<QPushButton>(this, "RzClose", QRect(119, 225, 80, 24), QStringLiteral("Закрыть"));
+  auto* close = Place<QPushButton>(this, "RzClose", QRect(119, 249, 80, 24), QStringLiteral("Закрыть"));
   connect(close, &QPushButton::clicked, this, &TFormSize::RzCloseClick);
 
   new TControlBinder(this);

@@ -35,6 +35,7 @@ class TFormSize : public QDialog {
   QLineEdit* RzEditHight;
   QCheckBox* RzCheckBoxNoEnlarge;
   QCheckBox* RzCheckBoxFast;
+  QCheckBox* RzCheckBoxExif;
 };
 
 }  // namespace ravlo

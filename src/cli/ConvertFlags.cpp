@@ -50,10 +50,14 @@ const FriendlyFlag kFriendlyFlags[] = {
     {"--filter", Section::Convert, "F", "@FILTERS@", FilterValue, "RzComboBoxFilter"},
     {"--sharpen", Section::Convert, "N", "sharpness @MIN@..@MAX@ (@MIN@: none)", SharpenValue, "RzChet"},
     {"--metadata", Section::Convert, "M",
-     "what of the source's EXIF, XMP and ICC profile the JPEG, PNG and TIFF outputs carry:\n"
+     "what of the source's EXIF, XMP and ICC profile the JPEG, PNG, TIFF, WebP and AVIF outputs carry:\n"
      "@METADATA@ (no-gps: all but the GPS position); the blocks kept\n"
      "say orientation 1 and the new size, and the EXIF thumbnail is left out",
      MetadataValue, "RzComboBoxMetadata"},
+    {"--auto-rotate", Section::Convert, "yes|no",
+     "turn a picture stored turned or mirrored upright by its EXIF orientation (the turn of an\n"
+     "AVIF file) before the size rule: yes (the default) or no (keep it as stored)",
+     AutoRotateValue},
     {"--name", Section::Convert, "R",
      "keep (the source's name), thumb (name_thumb), number (1, 2, 3, ...),\n"
      "number:START (START, START+1, ...), number:START:SKIP (every SKIP+1: the name dialog's\n"

@@ -57,6 +57,12 @@ std::optional<std::string> QualityValue(const std::string&, const std::string& v
   return std::nullopt;
 }
 
+std::optional<std::string> AutoRotateValue(const std::string& flag, const std::string& v, ControlSettings& out) {
+  if (v != "yes" && v != "no") return flag + " takes yes or no";
+  out = {{"RzCheckBoxExif", v == "yes" ? "1" : "0"}};
+  return std::nullopt;
+}
+
 std::optional<std::string> PngLevelValue(const std::string&, const std::string& v, ControlSettings& out) {
   out = {{"RzTrackBarPNG", v}};
   return std::nullopt;

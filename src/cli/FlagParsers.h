@@ -32,6 +32,7 @@ std::optional<std::string> NameValue(const std::string& flag, const std::string&
 // A switch (no value): the size dialog's "Быстрое уменьшение (приблизительно)".
 std::optional<std::string> FastValue(const std::string& flag, const std::string& v, ControlSettings& out);
 std::optional<std::string> MetadataValue(const std::string& flag, const std::string& v, ControlSettings& out);
+std::optional<std::string> AutoRotateValue(const std::string& flag, const std::string& v, ControlSettings& out);
 
 // The logo dialog: the logo's source, place, look and strip.
 std::optional<std::string> LogoFileValue(const std::string& flag, const std::string& v, ControlSettings& out);

@@ -123,6 +123,7 @@ constexpr ControlBinding kTable[] = {
     // Kept in the second file.
     Check("FormSize", "RzCheckBoxNoEnlarge", &O::RzCheckBoxNoEnlarge, kExtendedValue),
     Check("FormSize", "RzCheckBoxFast", &O::RzCheckBoxFast, kExtendedValue),
+    Check("FormSize", "RzCheckBoxExif", &O::RzCheckBoxExif, kExtendedValue),
     Int("FormName", "RzComboBoxExisting", K::List, &O::RzComboBoxExisting, kExtendedValue, kExistingAsk,
         kExistingRename),
     Int("FormFormat", "RzTrackBarWEBP", K::Slider, &O::RzTrackBarWEBP, kExtendedValue, 1, 100),

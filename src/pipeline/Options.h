@@ -27,6 +27,9 @@ struct Options {
   // "Быстрое уменьшение (приблизительно)": a JPEG made much smaller is decoded at 1/2, 1/4 or 1/8 of its size
   // first (the library's scaled decode; DraftReduction in TargetSize.h), then resized. Faster, not bit-exact.
   bool RzCheckBoxFast = false;
+  // "Поворачивать по EXIF": a picture stored turned or mirrored (its EXIF orientation, or the turn of an AVIF)
+  // is turned upright as it is loaded, before the size rule.
+  bool RzCheckBoxExif = true;
 
   // Output name dialog (FormName).
   bool RzNoChName = false;

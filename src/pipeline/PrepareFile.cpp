@@ -9,6 +9,7 @@
 #include "pipeline/TargetSize.h"
 #include "pixel/Filters.h"
 #include "pixel/Resample.h"
+#include "pixel/Rotate.h"
 #include "pixel/Sharpen.h"
 #include "platform/Limits.h"
 #include "platform/OpenFile.h"
@@ -18,6 +19,7 @@
 #include "readers/JpegRows.h"
 #include "readers/Registry.h"
 #include "readers/RowSource.h"
+#include "readers/SourceMetadata.h"
 
 namespace ravlo {
 
@@ -67,27 +69,38 @@ struct Source {
 // Streamed or whole: the one place that decides, for every route. With a resize to run, a file whose rows can
 // come one after the other is decoded strip by strip into it, so that its full-size image never exists: read
 // from the file itself where its format allows (the PNG source, BMP, raw Netpbm), so that the file is never
-// held whole either, else from its bytes. Anything else is loaded whole. Returns why no format recognises the
+// held whole either, else from its bytes. Anything else, and a picture to be turned upright, is loaded whole. The
+// source's metadata goes into `metadata`. Returns why no format recognises the
 // file, if none does.
-std::optional<std::string> OpenSource(BatchRoute route, const std::string& path, const Options* resize, Source& s) {
+std::optional<std::string> OpenSource(BatchRoute route, const std::string& path, const Options* resize, Source& s,
+                                      TImageMetadata& metadata) {
   const FormatEntry* probed = nullptr;
   if (route == BatchRoute::kGeneral) {
     probed = ProbeFormatEntry(path);
     if (!probed) return "no format recognises this file";
   }
+  // A picture to be turned upright is loaded whole: the size rule reads the upright size.
+  auto streams = [&] {
+    return !(resize->RzCheckBoxExif && metadata.orientation_pending && metadata.orientation != 1);
+  };
   if (resize) {
     if (route == BatchRoute::kPngSource) s.rows = OpenPngSourceRows(path);
     if (route == BatchRoute::kGeneral) s.rows = OpenFileRowSource(probed->decode, path);
-    if (s.rows) s.stream = StreamFor(*s.rows, *resize);
+    if (s.rows) {
+      metadata = ReadSourceMetadataOfFile(path);
+      if (streams()) s.stream = StreamFor(*s.rows, *resize);
+    }
     if (s.stream) return std::nullopt;
     s.rows.reset();
   }
+  if (route == BatchRoute::kPngSource) metadata = ReadSourceMetadataOfFile(path);
   if (route != BatchRoute::kGeneral) return std::nullopt;
   s.data = ReadWholeFile(path);
   const Bytes all(s.data.data(), s.data.size());
   s.format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
   if (!s.format) return path + ": no format recognises this file";
-  if (resize) s.rows = OpenRowSource(s.format->decode, all);
+  metadata = ReadSourceMetadata(all, s.format->decode);
+  if (resize && streams()) s.rows = OpenRowSource(s.format->decode, all);
   if (s.rows) s.stream = StreamFor(*s.rows, *resize);
   return std::nullopt;
 }
@@ -150,6 +163,13 @@ void ResizeBitmap(TBitmap& bitmap, const Options& o) {
   Sharpen(bitmap, r);
 }
 
+bool TurnUpright(TBitmap& bitmap, TImageMetadata& metadata) {
+  if (!metadata.orientation_pending || metadata.orientation == 1) return false;
+  bitmap = OrientBitmap(bitmap, metadata.orientation);
+  metadata.orientation_pending = false;
+  return true;
+}
+
 std::optional<std::string> ResizeStep(TBitmap& bitmap, const Options& o, bool stretched) {
   try {
     if (stretched) Sharpen(bitmap, ResizeSettingsOf(o));
@@ -184,7 +204,8 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
   try {
     const BatchRoute route = BatchRouteOf(ExtensionOf(path));
     Source source;
-    if (const std::optional<std::string> unknown = OpenSource(route, path, resize, source)) return fail(*unknown);
+    if (const std::optional<std::string> unknown = OpenSource(route, path, resize, source, out.metadata))
+      return fail(*unknown);
     if (source.stream) {
       out.source_width = source.rows->Width();
       out.source_height = source.rows->Height();
@@ -194,6 +215,8 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
     } else {
       LoadWhole(route, path, source.format, Bytes(source.data.data(), source.data.size()), out);
     }
+    // Upright before the size rule, when the resize step runs here (otherwise the loading step turns it).
+    if (resize && resize->RzCheckBoxExif && !out.resized) TurnUpright(bitmap, out.metadata);
   } catch (const std::exception& e) {
     return fail(e.what());
   }

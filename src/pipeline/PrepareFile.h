@@ -28,11 +28,17 @@ struct PreparedFile {
 // case as written; "" when the name has no dot.
 std::string ExtensionOf(const std::string& path);
 
-// Loads `path` by its extension as the loading step does. With `resize` (the options the resize step will
-// read), the resize step runs too; a source whose rows can come one after the other (readers/RowSource.h:
-// JPEG, PNG, GIF, TIFF strips, BMP, Netpbm) is then decoded strip by strip into the resize, so that the
+// Loads `path` by its extension as the loading step does, with the metadata its source carries. With `resize`
+// (the options the resize step will read), the picture is turned upright where those options ask for it and
+// the resize step runs too; a source whose rows can come one after the other (readers/RowSource.h: JPEG, PNG,
+// GIF, TIFF strips, BMP, Netpbm) and needs no turn is then decoded strip by strip into the resize, so that the
 // full-size image never exists. Never throws.
 PreparedFile PrepareFile(const std::string& path, const Options* resize);
+
+// Turns a loaded picture upright by the orientation its source declares ("Поворачивать по EXIF"), when the
+// orientation is not 1 and still pending; the metadata then records the turn as done. True when it turned.
+// Runs before the resize step, so that the size rule sees the upright picture. Throws only when out of memory.
+bool TurnUpright(TBitmap& bitmap, TImageMetadata& metadata);
 
 // The resize step on a loaded bitmap: the stretch with the chosen filter (or none), then the sharpening.
 // Throws on any failure (a bad size text included); the bitmap then keeps what it held.

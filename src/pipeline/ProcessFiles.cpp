@@ -77,6 +77,7 @@ bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
   LogoNote.clear();
   SourceEndedEarly = false;
   SourceWidth = SourceHeight = 0;
+  SourceMetadata = TImageMetadata{};
   host_.FileStarted(index);
   host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
   SourceExt = ExtensionOf(file);

@@ -12,7 +12,21 @@ void TBatch::LoadSourceImage() {
   SourceEndedEarly = prepared->ended_early;
   SourceWidth = prepared->source_width;
   SourceHeight = prepared->source_height;
+  SourceMetadata = std::move(prepared->metadata);
   if (!WorkBitmap) WorkBitmap = std::make_unique<TBitmap>();
+  // A picture loaded without its resize is turned upright here ("Поворачивать по EXIF"), before the resize
+  // step; one that was resized with its load was turned there, as the options of that resize asked.
+  if (!prepared->load_failed && !prepared->resized && Host().GetOptions().RzCheckBoxExif) {
+    try {
+      if (TurnUpright(*WorkBitmap, SourceMetadata)) {
+        SourceWidth = WorkBitmap->Width();
+        SourceHeight = WorkBitmap->Height();
+      }
+    } catch (const std::exception& e) {
+      prepared->load_failed = true;
+      prepared->reason = e.what();
+    }
+  }
   if (prepared->load_failed) {
     LoadFailed = true;
     FailReason = prepared->reason;

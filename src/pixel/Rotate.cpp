@@ -98,6 +98,66 @@ void GeneralTurn(TBitmap& bitmap, const TBitmap& src, TColor fill, double angle)
 
 }  // namespace
 
+namespace {
+
+// Copies pixels of `n` bytes along a row of the upright picture: `step` bytes apart in the source.
+template <int n>
+void CopyRow(uint8_t* out, const uint8_t* in, ptrdiff_t step, int count) {
+  for (int x = 0; x < count; ++x) std::memcpy(out + static_cast<ptrdiff_t>(x) * n, in + x * step, n);
+}
+
+}  // namespace
+
+TBitmap OrientBitmap(const TBitmap& src, int orientation) {
+  if (orientation < 2 || orientation > 8) return src;
+  const int w = src.Width(), h = src.Height();
+  const bool swap = orientation >= 5;
+  const int nw = swap ? h : w, nh = swap ? w : h;
+  TBitmap out(nw, nh, src.GetPixelFormat(), TBitmap::Uninitialised{});
+  out.Colors() = src.Colors();
+  // Upright pixel (x, y) is source pixel (ax x + bx y + cx, ay x + by y + cy).
+  struct Map {
+    int ax, bx, cx, ay, by, cy;
+  };
+  const Map maps[9] = {{},
+                       {1, 0, 0, 0, 1, 0},
+                       {-1, 0, w - 1, 0, 1, 0},
+                       {-1, 0, w - 1, 0, -1, h - 1},
+                       {1, 0, 0, 0, -1, h - 1},
+                       {0, 1, 0, 1, 0, 0},
+                       {0, 1, 0, -1, 0, h - 1},
+                       {0, -1, w - 1, -1, 0, h - 1},
+                       {0, -1, w - 1, 1, 0, 0}};
+  const Map& m = maps[orientation];
+  const int bits = BitsPerPixel(src.GetPixelFormat());
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(src.Stride());
+  for (int y = 0; y < nh; ++y) {
+    uint8_t* row = out.ScanLine(y);
+    std::memset(row, 0, out.Stride());
+    const int sx0 = m.bx * y + m.cx, sy0 = m.by * y + m.cy;  // the source of the row's first pixel
+    if (bits >= 8) {
+      const int n = bits / 8;
+      const uint8_t* in = src.Bits() + sy0 * stride + static_cast<ptrdiff_t>(sx0) * n;
+      const ptrdiff_t step = m.ay * stride + static_cast<ptrdiff_t>(m.ax) * n;
+      switch (n) {
+        case 1: CopyRow<1>(row, in, step, nw); break;
+        case 2: CopyRow<2>(row, in, step, nw); break;
+        case 3: CopyRow<3>(row, in, step, nw); break;
+        default: CopyRow<4>(row, in, step, nw); break;
+      }
+    } else {  // 1 or 4 bits, the leftmost pixel in the highest bits
+      const int per_byte = 8 / bits, mask = (1 << bits) - 1;
+      for (int x = 0; x < nw; ++x) {
+        const int sx = sx0 + m.ax * x, sy = sy0 + m.ay * x;
+        const uint8_t* in = src.ScanLine(sy);
+        const int value = (in[sx / per_byte] >> ((per_byte - 1 - sx % per_byte) * bits)) & mask;
+        row[x / per_byte] |= static_cast<uint8_t>(value << ((per_byte - 1 - x % per_byte) * bits));
+      }
+    }
+  }
+  return out;
+}
+
 void RotateBitmap(TBitmap& bitmap, TColor fill_colour, double angle) {
   if (!std::isfinite(angle)) throw ImageError("the angle is not a number");
   bitmap.SetPixelFormat(PixelFormat::pf24bit);

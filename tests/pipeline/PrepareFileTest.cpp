@@ -371,6 +371,34 @@ TEST_F(RowSources, StreamedGivesTheWholeImageBytes) {
   EXPECT_TRUE(PrepareFile(File("cut.gif").string(), nullptr).ended_early);
   EXPECT_TRUE(PrepareFile(File("cut-interlaced.gif").string(), nullptr).ended_early);
   EXPECT_TRUE(PrepareFile(File("damaged.png").string(), nullptr).load_failed);
+
+// A JPEG to be turned upright is loaded whole, turned, then resized: the bytes of the loading step, the turn
+// and the resize step one after the other. Without the option it streams as any other JPEG.
+TEST(TurnedSources, TurnBeforeTheResize) {
+  const std::string path = (test::TestData() / "orientation" / "jpeg_6.jpg").string();
+  for (const bool upright : {true, false}) {
+    Options o;
+    o.RzChSizePix = true;
+    o.RzEditPix = "40";
+    o.RzComboBoxFilter = 5;
+    o.RzCheckBoxExif = upright;
+    const PreparedFile prepared = PrepareFile(path, &o);
+    ASSERT_FALSE(prepared.load_failed || prepared.resize_failed) << prepared.reason;
+    EXPECT_EQ(prepared.metadata.orientation, 6);
+    EXPECT_EQ(prepared.metadata.orientation_pending, !upright);
+    EXPECT_EQ(prepared.source_width, upright ? 24 : 16);
+
+    PreparedFile loaded = PrepareFile(path, nullptr);
+    EXPECT_TRUE(loaded.metadata.orientation_pending);
+    if (upright) {
+      EXPECT_TRUE(TurnUpright(*loaded.bitmap, loaded.metadata));
+      EXPECT_FALSE(loaded.metadata.orientation_pending);
+      EXPECT_FALSE(TurnUpright(*loaded.bitmap, loaded.metadata)) << "turned once only";
+    }
+    ResizeBitmap(*loaded.bitmap, o);
+    ExpectSameBitmap(*prepared.bitmap, *loaded.bitmap, upright ? "turned" : "as stored");
+    EXPECT_EQ(upright ? prepared.bitmap->Width() : prepared.bitmap->Height(), 40);
+  }
 }
 
 // The photo formats take the general reader by their extensions in any case: 32 bits with alpha, 24 without;

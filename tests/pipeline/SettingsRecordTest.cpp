@@ -169,6 +169,7 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   o.RzTrackBarAVIF = 1;
   o.RzTrackBarAVIFSpeed = 0;
   o.RzComboBoxMetadata = 1;  // "все, кроме GPS"
+  o.RzCheckBoxExif = false;  // "Поворачивать по EXIF" is on by design
   SaveSettingsFile(path, o);
   EXPECT_EQ(std::filesystem::file_size(path), 1976u);
   EXPECT_EQ(ExtendedSettingsPath(path), (dir / "Preset.ext").string());
@@ -176,6 +177,7 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
 
   std::filesystem::remove(dir / "Preset.ext");
   EXPECT_EQ(LoadSettingsFile(path).options, Options{});
+  EXPECT_TRUE(LoadSettingsFile(path).options.RzCheckBoxExif);
 
   const std::string junk = "# a comment\nFormName.RzComboBoxExisting=9\nFormSize.RzCheckBoxNoEnlarge=1\r\n"
                            "FormSize.RzCheckBoxFast=1\n"
@@ -185,6 +187,7 @@ TEST(SettingsFile, TheSecondFileKeepsWhatTheRecordCannot) {
   const Options loaded = LoadSettingsFile(path).options;
   EXPECT_TRUE(loaded.RzCheckBoxNoEnlarge);
   EXPECT_TRUE(loaded.RzCheckBoxFast);
+  EXPECT_TRUE(loaded.RzCheckBoxExif);  // a second file of a version before it: on
   EXPECT_EQ(loaded.RzComboBoxExisting, kExistingAsk);        // out of range: the default stays
   EXPECT_EQ(loaded.RzComboBoxMetadata, 0);                   // "сохранять все"
   EXPECT_EQ(loaded.RzTrackBarJPG, Options{}.RzTrackBarJPG);  // the record's values are the record's

@@ -5,6 +5,7 @@
 
 #include "pixel/Blend.h"
 #include "pixel/Rotate.h"
+#include "testkit/TestKit.h"
 
 namespace ravlo {
 namespace {
@@ -131,6 +132,55 @@ TEST(Blend, MixesTheImageIntoTheLogo) {
     BlendBitmaps(image, logo, 255, x, y, key, false);
     EXPECT_EQ(logo.GetPixelFormat(), PixelFormat::pf24bit);
     for (int px = 0; px < 12; ++px) EXPECT_EQ(logo.GetPixel(px, 1), MakeColor(0, 0, 0));
+  }
+}
+
+}  // namespace
+}  // namespace ravlo
+
+namespace ravlo {
+namespace {
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+  return true;
+}
+
+TEST(Orient, TurnsAreTheRightAngleTurnsAndMirrorsCompose) {
+  const TBitmap b = Numbered(5, 3);
+  // The quarter and half turns are RotateBitmap's exact ones.
+  for (const auto& [orientation, angle] : {std::pair{3, 180.0}, {6, 90.0}, {8, 270.0}}) {
+    TBitmap turned = b;
+    RotateBitmap(turned, kFill, angle);
+    EXPECT_TRUE(SamePixels(OrientBitmap(b, orientation), turned)) << orientation;
+  }
+  ExpectMapping(OrientBitmap(b, 2), 5, 3, [](int x, int y) { return std::pair{4 - x, y}; });
+  ExpectMapping(OrientBitmap(b, 4), 5, 3, [](int x, int y) { return std::pair{x, 2 - y}; });
+  ExpectMapping(OrientBitmap(b, 5), 3, 5, [](int x, int y) { return std::pair{y, x}; });
+  ExpectMapping(OrientBitmap(b, 7), 3, 5, [](int x, int y) { return std::pair{4 - y, 2 - x}; });
+  // A mirror followed by a quarter turn is a transposition; 1 and values outside 1..8 keep the picture.
+  EXPECT_TRUE(SamePixels(OrientBitmap(OrientBitmap(b, 4), 6), OrientBitmap(b, 5)));
+  EXPECT_TRUE(SamePixels(OrientBitmap(OrientBitmap(b, 2), 6), OrientBitmap(b, 7)));
+  for (int o : {0, 1, 9, -3}) EXPECT_TRUE(SamePixels(OrientBitmap(b, o), b)) << o;
+}
+
+TEST(Orient, EveryPixelFormatKeepsItsFormatAndPalette) {
+  // Odd sizes, so that packed rows end inside a byte and rows have padding.
+  for (const PixelFormat pf : {PixelFormat::pf1bit, PixelFormat::pf4bit, PixelFormat::pf8bit, PixelFormat::pf15bit,
+                               PixelFormat::pf16bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    const TBitmap b = test::RandomBitmap(13, 7, pf, 7);
+    TBitmap wide = b;
+    wide.SetPixelFormat(PixelFormat::pf24bit);
+    for (int o = 1; o <= 8; ++o) {
+      const TBitmap got = OrientBitmap(b, o);
+      EXPECT_EQ(got.GetPixelFormat(), pf);
+      EXPECT_EQ(got.Colors(), b.Colors());
+      // The same as turning the picture widened to 24 bits.
+      EXPECT_TRUE(SamePixels(got, OrientBitmap(wide, o))) << BitsPerPixel(pf) << " bits, orientation " << o;
+    }
   }
 }
 
