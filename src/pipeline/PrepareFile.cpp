@@ -44,12 +44,14 @@ std::unique_ptr<TStreamResample> StreamFor(JpegRows& jpeg, const Options& o) {
     CheckImageSize(jpeg.Width(), jpeg.Height(), jpeg.Grey() ? 1 : 3);
     const TargetSize size = ComputeTargetSize(r, jpeg.Width(), jpeg.Height());
     if (size.width <= 0 || size.height <= 0 || KeepsItsSize(r, jpeg.Width(), jpeg.Height(), size)) return nullptr;
-    // "Быстрое уменьшение": the library decodes at 1/d of the size, ceil(width / d) x ceil(height / d), and the
-    // resize goes on from there. The decode is scaled last, once nothing else can fail.
+    // "Быстрое уменьшение": the library decodes its quicker way, at 1/d of the size, ceil(width / d) x
+    // ceil(height / d), and the resize goes on from there. The decode is set last, once nothing else can fail.
     const int d = DraftReduction(r, jpeg.Width(), jpeg.Height(), size);
+    const bool approximate = DraftApplies(r, jpeg.Width(), jpeg.Height(), size);
     const int width = (jpeg.Width() + d - 1) / d, height = (jpeg.Height() + d - 1) / d;
     auto stream = std::make_unique<TStreamResample>(width, height, size.width, size.height, r.filter);
     jpeg.ReduceBy(d);
+    if (approximate) jpeg.DecodeApproximately();
     return jpeg.Width() == width && jpeg.Height() == height ? std::move(stream) : nullptr;
   } catch (const std::exception&) {
     return nullptr;
