@@ -64,8 +64,9 @@ const FriendlyFlag kFriendlyFlags[] = {
      "\"через\" field), suffix:WORD (name_WORD), word:WORD (WORD_1, WORD_2, ...)",
      NameValue},
     {"--fast", Section::Convert, nullptr,
-     "decode a JPEG made much smaller at 1/2 or 1/4 or 1/8 of its size (keeping 2.5 times the new size) "
-     "and resize from there: faster; the result is close to the exact one but not bit-exact",
+     "decode a JPEG made at least twice smaller the quicker, less exact way, and one made much smaller at 1/2 "
+     "or 1/4 or 1/8 of its size (keeping 2.5 times the new size), and resize from there: faster; the result "
+     "is close to the exact one but not bit-exact",
      FastValue},
     {"--logo", Section::Logo, "FILE", "a picture logo (BMP, JPEG, GIF, TGA, TIFF, PCX, PNG, PSD/PDD, PSP, WMF/EMF)",
      LogoFileValue},

@@ -24,8 +24,9 @@ struct Options {
   std::string RzEditHight = "200";
   // "Не увеличивать": a picture already inside the requested size keeps its size (it is still sharpened).
   bool RzCheckBoxNoEnlarge = false;
-  // "Быстрое уменьшение (приблизительно)": a JPEG made much smaller is decoded at 1/2, 1/4 or 1/8 of its size
-  // first (the library's scaled decode; DraftReduction in TargetSize.h), then resized. Faster, not bit-exact.
+  // "Быстрое уменьшение (приблизительно)": a JPEG made at least twice smaller is decoded the library's quicker
+  // way, and one made much smaller at 1/2, 1/4 or 1/8 of its size (DraftApplies and DraftReduction in
+  // TargetSize.h), then resized. Faster, not bit-exact.
   bool RzCheckBoxFast = false;
   // "Поворачивать по EXIF": a picture stored turned or mirrored (its EXIF orientation, or the turn of an AVIF)
   // is turned upright as it is loaded, before the size rule.

@@ -47,9 +47,10 @@ std::unique_ptr<TStreamResample> StreamFor(RowSource& rows, const Options& o) {
     CheckImageSize(rows.Width(), rows.Height(), rows.LoadBytesPerPixel());
     const TargetSize size = ComputeTargetSize(r, rows.Width(), rows.Height());
     if (size.width <= 0 || size.height <= 0 || KeepsItsSize(r, rows.Width(), rows.Height(), size)) return nullptr;
-    // "Быстрое уменьшение": a format with a reduced decode (JPEG) gives the picture at 1/d of its size and the
-    // resize goes on from there; the others give it whole.
+    // "Быстрое уменьшение": a format with a reduced and a quicker decode (JPEG) gives the picture its quicker
+    // way, at 1/d of its size, and the resize goes on from there; the others give it as always.
     const int d = DraftReduction(r, rows.Width(), rows.Height(), size);
+    if (DraftApplies(r, rows.Width(), rows.Height(), size)) rows.DecodeApproximately();
     if (d > 1) rows.ReduceBy(d);
     return std::make_unique<TStreamResample>(rows.Width(), rows.Height(), size.width, size.height, r.filter);
   } catch (const std::exception&) {

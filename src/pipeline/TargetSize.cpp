@@ -81,10 +81,14 @@ TargetSize ComputeTargetSize(const Options& o, int width, int height) {
   return ComputeTargetSize(ResizeSettingsOf(o), width, height);
 }
 
+bool DraftApplies(const ResizeSettings& s, int width, int height, const TargetSize& target) {
+  return s.fast && target.width > 0 && target.height > 0 && 2 * int64_t(target.width) <= width &&
+         2 * int64_t(target.height) <= height;
+}
+
 int DraftReduction(const ResizeSettings& s, int width, int height, const TargetSize& target) {
-  if (!s.fast || target.width <= 0 || target.height <= 0) return 1;
+  if (!DraftApplies(s, width, height, target)) return 1;
   const int64_t w = width, h = height, tw = target.width, th = target.height;
-  if (2 * tw > w || 2 * th > h) return 1;
   int best = 1;
   for (int64_t d : {2, 4, 8}) {
     const int64_t dw = (w + d - 1) / d, dh = (h + d - 1) / d;

@@ -50,10 +50,13 @@ TargetSize ComputeTargetSize(const Options& options, int width, int height);
 // "Не увеличивать" is ticked and the image already fits inside the target: it keeps its size.
 bool KeepsItsSize(const ResizeSettings& settings, int width, int height, const TargetSize& target);
 
-// "Быстрое уменьшение (приблизительно)": the denominator d (1, 2, 4 or 8) at which a JPEG of width x height
-// is decoded before its resize to `target`. 1 (the exact decode) unless the box is ticked and the target is at
-// most half the image on both axes; otherwise the largest d whose decode, ceil(width / d) x ceil(height / d),
-// stays at least kDraftMargin times the target on both axes. The margin is 2.5: the smallest that kept the
+// "Быстрое уменьшение (приблизительно)" is ticked and the target is at most half the image on both axes: a
+// JPEG is then decoded the library's quicker way (JpegRows::DecodeApproximately), and maybe reduced on load.
+bool DraftApplies(const ResizeSettings& settings, int width, int height, const TargetSize& target);
+
+// The quick reduction: the denominator d (1, 2, 4 or 8) at which a JPEG of width x height is decoded before
+// its resize to `target`. 1 unless DraftApplies; otherwise the largest d whose decode, ceil(width / d) x
+// ceil(height / d), stays at least kDraftMargin times the target on both axes. The margin is 2.5: the smallest that kept the
 // benchmark's photographs, made 1024 pixels long and written as JPEG at quality 75, within 38 dB of the exact
 // output (bench/README.md); at 2.25 a detailed photograph fell to 35 dB, mostly through the JPEG writer's
 // rounding of the slightly different pixels.

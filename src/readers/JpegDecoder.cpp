@@ -155,6 +155,12 @@ JpegRows::JpegRows(Bytes data) : s_(std::make_unique<JpegSession>()) {
 
 JpegRows::~JpegRows() = default;
 
+void JpegRows::DecodeApproximately() {
+  if (started_) throw ImageError("JPEG: the decode is chosen before the first row");
+  s_->cinfo.dct_method = JDCT_IFAST;
+  s_->cinfo.do_fancy_upsampling = FALSE;
+}
+
 void JpegRows::ReduceBy(int denominator) {
   if (started_) throw ImageError("JPEG: the scale is chosen before the first row");
   if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)

@@ -24,6 +24,10 @@ class JpegRows {
   // library's scaled transform, which gives ceil(width / d) x ceil(height / d) and is not the full decode
   // reduced exactly. Width() and Height() then give the reduced size.
   void ReduceBy(int denominator);
+  // Before the first Read: the library's quicker, less exact ways (its fast integer transform, chroma
+  // repeated rather than interpolated); for a picture about to be reduced, where the difference mostly
+  // averages away.
+  void DecodeApproximately();
 
   int Width() const;
   int Height() const;

@@ -111,6 +111,7 @@ class JpegRowSource : public RowSource {
     return got;
   }
   bool EndedEarly() const override { return jpeg_->EndedEarly(); }
+  void DecodeApproximately() override { jpeg_->DecodeApproximately(); }
   bool ReduceBy(int d) override {
     jpeg_->ReduceBy(d);
     SetSize(jpeg_->Width(), jpeg_->Height());

@@ -62,6 +62,9 @@ class RowSource {
   // reduced decode); Width() and Height() then give the reduced size. False, the size unchanged, where the
   // format has no reduced decode.
   virtual bool ReduceBy(int /*d*/) { return false; }
+  // Asks for the decoder's quicker, less exact ways, before the first row is read (the draft mode); nothing
+  // where the format has none.
+  virtual void DecodeApproximately() {}
 
  protected:
   RowSource(int width, int height, int load_bytes) : width_(width), height_(height), load_bytes_(load_bytes) {}
