@@ -10,7 +10,7 @@ namespace {
 
 ravlo::FileBytes EditedAndStored(ravlo::Bytes bytes) {
   if (bytes.empty()) return {};
-  ravlo::TImageMetadata source;
+  ravlo::ImageMetadata source;
   std::string& block = bytes[0] & 1 ? source.xmp : source.exif;
   block.assign(bytes.begin() + 1, bytes.end());
   const auto policy = (bytes[0] & 2) ? ravlo::MetadataPolicy::NoGps : ravlo::MetadataPolicy::All;

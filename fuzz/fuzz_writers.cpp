@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool webp_lossless = in.Flag();
   // Speeds below 6 take a second or more per image: the slow end is reached, but rarely.
   const int avif_speed = in.Below(16) == 0 ? in.Below(11) : 6 + in.Below(5);
-  TImageMetadata metadata;
+  ImageMetadata metadata;
   const bool with_metadata = in.Flag();
   if (with_metadata) {
     metadata.exif = in.Flag() ? std::string("II*\0\x08\0\0\0", 8) + in.Text(64) : in.Text(64);

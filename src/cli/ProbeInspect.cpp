@@ -73,7 +73,7 @@ int Inspect(const std::vector<std::string>& args) {
     return 1;
   }
   std::printf("%dx%d %d\n", bmp.Width(), bmp.Height(), BitsPerPixel(bmp.GetPixelFormat()));
-  const TImageMetadata& m = batch.SourceMetadata;
+  const ImageMetadata& m = batch.SourceMetadata;
   if (!m.Empty() || m.orientation != 1)
     std::printf("orientation %d (%s), EXIF %zu bytes, XMP %zu bytes, ICC %zu bytes\n", m.orientation,
                 m.orientation_pending ? "as stored" : "upright", m.exif.size(), m.xmp.size(), m.icc.size());

@@ -51,7 +51,7 @@ avifResult Write(const avifImage& image, int quality, int speed, avifRWData& out
 
 }  // namespace
 
-FileBytes EncodeAvif(const TBitmap& bitmap, int quality, int speed, const TImageMetadata* metadata) {
+FileBytes EncodeAvif(const TBitmap& bitmap, int quality, int speed, const ImageMetadata* metadata) {
   RgbPixels pixels = ReadRgbPixels(bitmap);
 
   std::unique_ptr<avifImage, ImageDeleter> image(

@@ -158,8 +158,8 @@ void LabelWebpProfile(FileBytes& webp) {
 
 }  // namespace
 
-TImageMetadata EditedMetadata(const TImageMetadata& source, MetadataPolicy policy, int width, int height) {
-  TImageMetadata out;
+ImageMetadata EditedMetadata(const ImageMetadata& source, MetadataPolicy policy, int width, int height) {
+  ImageMetadata out;
   out.orientation = 1;
   out.orientation_pending = false;
   if (policy == MetadataPolicy::None || source.Empty()) return out;
@@ -174,7 +174,7 @@ TImageMetadata EditedMetadata(const TImageMetadata& source, MetadataPolicy polic
   return out;
 }
 
-FileBytes WithMetadata(FileBytes file, OutputKind kind, const TImageMetadata& blocks) {
+FileBytes WithMetadata(FileBytes file, OutputKind kind, const ImageMetadata& blocks) {
   const int type = ImageTypeOf(kind);
   if (blocks.Empty() || type == Exiv2::ImageType::none) return file;
   StartExiv2();

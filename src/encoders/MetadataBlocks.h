@@ -21,11 +21,11 @@ enum class OutputKind { NoMetadata, Jpeg, Png, Tiff, Webp, InWriter };
 // unturned and without the logo), and for NoGps no GPS in either block. The ICC profile is kept as it is;
 // None gives empty blocks. Throws ImageError when a source block cannot be read: it cannot be edited,
 // and storing it unedited would keep what the user asked to remove or a wrong orientation.
-TImageMetadata EditedMetadata(const TImageMetadata& source, MetadataPolicy policy, int width, int height);
+ImageMetadata EditedMetadata(const ImageMetadata& source, MetadataPolicy policy, int width, int height);
 
 // The finished file with the blocks stored in it (the file's own metadata replaced). Empty blocks, and
 // kinds without metadata or whose writer stores it, give the bytes unchanged. Throws ImageError when the
 // file cannot take them.
-FileBytes WithMetadata(FileBytes file, OutputKind kind, const TImageMetadata& blocks);
+FileBytes WithMetadata(FileBytes file, OutputKind kind, const ImageMetadata& blocks);
 
 }  // namespace ravlo

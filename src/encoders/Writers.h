@@ -79,7 +79,7 @@ FileBytes EncodeWebp(const TBitmap& bitmap, int quality, bool lossless);
 // AVIF: 8-bit YUV 4:2:0, quality 1..100 (the AV1 quantizer; alpha without loss), speed 0 (slowest)..10.
 // The metadata's EXIF, XMP and ICC blocks are stored when given (an EXIF block without a TIFF header is
 // left out).
-FileBytes EncodeAvif(const TBitmap& bitmap, int quality, int speed, const TImageMetadata* metadata = nullptr);
+FileBytes EncodeAvif(const TBitmap& bitmap, int quality, int speed, const ImageMetadata* metadata = nullptr);
 
 // An enhanced metafile holding one stretch-DIB record of the image at its own size.
 FileBytes EncodeEmf(const TBitmap& bitmap);

@@ -77,7 +77,7 @@ class TBatch {
   int SourceWidth = 0;
   int SourceHeight = 0;
   // The metadata of the current file's source (EXIF, XMP, ICC) as its reader found it; empty when none.
-  TImageMetadata SourceMetadata;
+  ImageMetadata SourceMetadata;
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<TBitmap> PreviewSource;
   // What the loading step (and the resize step, when it ran with it) made of the current file.
@@ -116,7 +116,7 @@ class TBatch {
   BatchHost& host_;
   int prefetch_workers_ = 0;
   bool resize_ahead_ = false;
-  std::unique_ptr<TPrefetch> prefetch_;
+  std::unique_ptr<Prefetch> prefetch_;
   std::vector<size_t> list_positions_;
   // The last logo that does not depend on the image, and what it was prepared from (LogoSteps.cpp).
   std::string logo_cache_key_;

@@ -91,7 +91,7 @@ std::function<FileBytes()> Webp(TBatch& b, const Options& o) {
 std::function<FileBytes()> Avif(TBatch& b, const Options& o) {
   // The metadata goes in through the encoder, edited for the image as it stands when it is encoded.
   return [&b, quality = o.RzTrackBarAVIF, speed = o.RzTrackBarAVIFSpeed, options = o] {
-    const TImageMetadata blocks = OutputMetadata(b, options);
+    const ImageMetadata blocks = OutputMetadata(b, options);
     return EncodeAvif(*b.WorkBitmap, quality, speed, blocks.Empty() ? nullptr : &blocks);
   };
 }
@@ -126,7 +126,7 @@ const OutputFormat* OutputFormatOfPage(int page) {
   return &kFormats[page];
 }
 
-TImageMetadata OutputMetadata(const TBatch& batch, const Options& o) {
+ImageMetadata OutputMetadata(const TBatch& batch, const Options& o) {
   const MetadataPolicy policy = o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::NoGps) ? MetadataPolicy::NoGps
                                 : o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::None) ? MetadataPolicy::None
                                                                                                   : MetadataPolicy::All;

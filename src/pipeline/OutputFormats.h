@@ -61,7 +61,7 @@ const OutputFormat* OutputFormatOfPage(int page);
 // The source's metadata as the output carries it: the batch's SourceMetadata edited for the working
 // image's size under "Метаданные:" (an item outside the list counts as its designed "сохранять все").
 // Throws ImageError when a source block cannot be read.
-TImageMetadata OutputMetadata(const TBatch& batch, const Options& o);
+ImageMetadata OutputMetadata(const TBatch& batch, const Options& o);
 
 // The format of a command-line name ("jpg", "jpeg", "tiff", ...); nullptr when none has it.
 const OutputFormat* OutputFormatNamed(std::string_view name);

@@ -4,7 +4,7 @@
 
 namespace ravlo {
 
-TPrefetch::TPrefetch(std::vector<std::string> files, int workers, std::optional<Options> resize)
+Prefetch::Prefetch(std::vector<std::string> files, int workers, std::optional<Options> resize)
     : files_(std::move(files)), resize_(std::move(resize)), ahead_(static_cast<size_t>(std::max(workers, 1)) + 1) {
   try {
     for (int i = 0; i < std::max(workers, 1); ++i) workers_.emplace_back([this] { Work(); });
@@ -14,9 +14,9 @@ TPrefetch::TPrefetch(std::vector<std::string> files, int workers, std::optional<
   }
 }
 
-TPrefetch::~TPrefetch() { Stop(); }
+Prefetch::~Prefetch() { Stop(); }
 
-void TPrefetch::Stop() {
+void Prefetch::Stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -27,7 +27,7 @@ void TPrefetch::Stop() {
   workers_.clear();
 }
 
-void TPrefetch::Work() {
+void Prefetch::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || (next_ < files_.size() && next_ < taken_ + ahead_); });
@@ -46,7 +46,7 @@ void TPrefetch::Work() {
   }
 }
 
-std::unique_ptr<PreparedFile> TPrefetch::Take(size_t index, const std::string& path) {
+std::unique_ptr<PreparedFile> Prefetch::Take(size_t index, const std::string& path) {
   std::unique_lock lock(mutex_);
   if (index >= files_.size() || files_[index] != path) return nullptr;
   taken_ = index;

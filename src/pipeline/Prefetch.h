@@ -17,15 +17,15 @@
 
 namespace ravlo {
 
-class TPrefetch {
+class Prefetch {
  public:
   // Prepares files[0..] on `workers` threads, at most `workers` + 1 files beyond the one the driver last
   // took. With `resize` the resize step runs ahead too, with these options.
-  TPrefetch(std::vector<std::string> files, int workers, std::optional<Options> resize);
+  Prefetch(std::vector<std::string> files, int workers, std::optional<Options> resize);
   // Lets the files in progress finish, drops every result, and joins the workers.
-  ~TPrefetch();
-  TPrefetch(const TPrefetch&) = delete;
-  TPrefetch& operator=(const TPrefetch&) = delete;
+  ~Prefetch();
+  Prefetch(const Prefetch&) = delete;
+  Prefetch& operator=(const Prefetch&) = delete;
 
   // The prepared file `index` (waiting for it), or null when it was not prepared for this path (the file
   // list changed). Indices are taken in increasing order.

@@ -39,7 +39,7 @@ void Sharpen(TBitmap& bitmap, const ResizeSettings& r) {
 
 // The resize fed strip by strip as the rows are decoded, or null when these options do not allow it (the
 // caller then takes the two steps one after the other, which fail as they do).
-std::unique_ptr<TStreamResample> StreamFor(RowSource& rows, const Options& o) {
+std::unique_ptr<StreamResample> StreamFor(RowSource& rows, const Options& o) {
   const ResizeSettings r = ResizeSettingsOf(o);
   if (!IsKernel(r.filter)) return nullptr;
   try {
@@ -52,7 +52,7 @@ std::unique_ptr<TStreamResample> StreamFor(RowSource& rows, const Options& o) {
     const int d = DraftReduction(r, rows.Width(), rows.Height(), size);
     if (DraftApplies(r, rows.Width(), rows.Height(), size)) rows.DecodeApproximately();
     if (d > 1) rows.ReduceBy(d);
-    return std::make_unique<TStreamResample>(rows.Width(), rows.Height(), size.width, size.height, r.filter);
+    return std::make_unique<StreamResample>(rows.Width(), rows.Height(), size.width, size.height, r.filter);
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -64,7 +64,7 @@ struct Source {
   const FormatEntry* format = nullptr;
   PixelMemory data;
   std::unique_ptr<RowSource> rows;
-  std::unique_ptr<TStreamResample> stream;  // set when the rows stream
+  std::unique_ptr<StreamResample> stream;  // set when the rows stream
 };
 
 // Streamed or whole: the one place that decides, for every route. With a resize to run, a file whose rows can
@@ -74,7 +74,7 @@ struct Source {
 // source's metadata goes into `metadata`. Returns why no format recognises the
 // file, if none does.
 std::optional<std::string> OpenSource(BatchRoute route, const std::string& path, const Options* resize, Source& s,
-                                      TImageMetadata& metadata) {
+                                      ImageMetadata& metadata) {
   const FormatEntry* probed = nullptr;
   if (route == BatchRoute::kGeneral) {
     probed = ProbeFormatEntry(path);
@@ -107,12 +107,12 @@ std::optional<std::string> OpenSource(BatchRoute route, const std::string& path,
 }
 
 // Decodes every row into the streamed resize. Rows that never come are black, as in a loaded image.
-TBitmap DecodeIntoResize(RowSource& source, TStreamResample& resize) {
+TBitmap DecodeIntoResize(RowSource& source, StreamResample& resize) {
   const int width = source.Width(), height = source.Height();
   bool ended = false;
-  for (int y0 = 0; y0 < height; y0 += TStreamResample::kStripRows) {
-    const int n = std::min(TStreamResample::kStripRows, height - y0);
-    uint8_t* rows[TStreamResample::kStripRows];
+  for (int y0 = 0; y0 < height; y0 += StreamResample::kStripRows) {
+    const int n = std::min(StreamResample::kStripRows, height - y0);
+    uint8_t* rows[StreamResample::kStripRows];
     for (int r = 0; r < n; ++r) rows[r] = resize.StripRow(r);
     const int got = ended ? 0 : source.ReadBgr(rows, n);
     if (got < n) ended = true;
@@ -164,7 +164,7 @@ void ResizeBitmap(TBitmap& bitmap, const Options& o) {
   Sharpen(bitmap, r);
 }
 
-bool TurnUpright(TBitmap& bitmap, TImageMetadata& metadata) {
+bool TurnUpright(TBitmap& bitmap, ImageMetadata& metadata) {
   if (!metadata.orientation_pending || metadata.orientation == 1) return false;
   bitmap = OrientBitmap(bitmap, metadata.orientation);
   metadata.orientation_pending = false;

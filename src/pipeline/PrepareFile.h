@@ -20,7 +20,7 @@ struct PreparedFile {
   bool resize_failed = false;
   bool ended_early = false;    // the source ended before its last row (loaded from the rows decoded)
   int source_width = 0, source_height = 0;  // the image as loaded, before any resize
-  TImageMetadata metadata;     // the source's EXIF, XMP and ICC blocks, as its reader found them
+  ImageMetadata metadata;     // the source's EXIF, XMP and ICC blocks, as its reader found them
   std::string reason;          // why the load or the resize failed, in the reader's or kernel's words
 };
 
@@ -38,7 +38,7 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize);
 // Turns a loaded picture upright by the orientation its source declares ("Поворачивать по EXIF"), when the
 // orientation is not 1 and still pending; the metadata then records the turn as done. True when it turned.
 // Runs before the resize step, so that the size rule sees the upright picture. Throws only when out of memory.
-bool TurnUpright(TBitmap& bitmap, TImageMetadata& metadata);
+bool TurnUpright(TBitmap& bitmap, ImageMetadata& metadata);
 
 // The resize step on a loaded bitmap: the stretch with the chosen filter (or none), then the sharpening.
 // Throws on any failure (a bad size text included); the bitmap then keeps what it held.

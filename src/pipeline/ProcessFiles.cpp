@@ -26,7 +26,7 @@ struct FileStepGuard {
 
 // The workers that load files ahead live as long as one run of the loop.
 struct PrefetchScope {
-  std::unique_ptr<TPrefetch>& prefetch;
+  std::unique_ptr<Prefetch>& prefetch;
   ~PrefetchScope() { prefetch.reset(); }
 };
 }  // namespace
@@ -45,7 +45,7 @@ void TBatch::ProcessFiles() {
   PrefetchScope scope{prefetch_};
   if (prefetch_workers_ > 0) {
     const Options& o = host_.GetOptions();
-    prefetch_ = std::make_unique<TPrefetch>(host_.ChosenFiles(), prefetch_workers_,
+    prefetch_ = std::make_unique<Prefetch>(host_.ChosenFiles(), prefetch_workers_,
                                             resize_ahead_ && !o.RzNoChSize ? std::optional<Options>(o) : std::nullopt);
   }
   size_t position = 0;  // the place in the whole list that SeqNumber belongs to
@@ -77,7 +77,7 @@ bool TBatch::ProcessFile(size_t index, const std::string& file, int k, int n) {
   LogoNote.clear();
   SourceEndedEarly = false;
   SourceWidth = SourceHeight = 0;
-  SourceMetadata = TImageMetadata{};
+  SourceMetadata = ImageMetadata{};
   host_.FileStarted(index);
   host_.SetProgress(static_cast<int>((static_cast<long long>(k) * 100) / n));
   SourceExt = ExtensionOf(file);

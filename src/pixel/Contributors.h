@@ -21,7 +21,7 @@ int FoldIndex(int64_t j, int s);
 // increasing position order. An output whose weights all round to zero takes the source pixel nearest
 // its centre instead (weight 256), as black would plainly be wrong there.
 template <class Add>
-void ForEachContribution(int s, int d, float scale, float radius, TFilterKernel kernel, Add&& add);
+void ForEachContribution(int s, int d, float scale, float radius, FilterKernel kernel, Add&& add);
 
 }  // namespace ravlo
 

@@ -15,7 +15,7 @@ inline void CheckAxis(int s, int d, float scale, float radius) {
 }
 
 template <class Add>
-void ForEachContribution(int s, int d, float scale, float radius, TFilterKernel kernel, Add&& add) {
+void ForEachContribution(int s, int d, float scale, float radius, FilterKernel kernel, Add&& add) {
   CheckAxis(s, d, scale, radius);
   const bool shrinking = scale < 1.0f;
   const float w = shrinking ? radius / scale : radius;

@@ -5,7 +5,7 @@
 
 namespace ravlo {
 
-using TFilterKernel = float (*)(float x);
+using FilterKernel = float (*)(float x);
 
 enum FilterIndex {
   kFilterBox = 0,
@@ -30,7 +30,7 @@ float Sinc(float x);
 
 struct FilterInfo {
   const char* name;      // the text of the filter list
-  TFilterKernel kernel;
+  FilterKernel kernel;
   float radius;          // support: the kernel is 0 at and beyond it
 };
 

@@ -38,11 +38,11 @@ int PixelThreads() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-void ResampleInto(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target) {
+void ResampleInto(FilterKernel kernel, float radius, const TBitmap& source, TBitmap& target) {
   detail::ResampleIntoWith(kernel, radius, source, target, detail::Path::kBest, 0);
 }
 
-void detail::ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target,
+void detail::ResampleIntoWith(FilterKernel kernel, float radius, const TBitmap& source, TBitmap& target,
                               detail::Path path, int threads) {
   const int sw = source.Width(), sh = source.Height();
   const int dw = target.Width(), dh = target.Height();
@@ -87,7 +87,7 @@ void StretchResample(int new_width, int new_height, int filter_index, float radi
   bitmap = std::move(target);
 }
 
-struct TStreamResample::State {
+struct StreamResample::State {
   detail::AxisPlan across, down;
   int sw = 0, sh = 0, dw = 0, dh = 0;
   int strip = 0;  // strips pushed
@@ -97,7 +97,7 @@ struct TStreamResample::State {
   size_t row_bytes = 0;
 };
 
-TStreamResample::TStreamResample(int sw, int sh, int dw, int dh, int filter_index, float radius)
+StreamResample::StreamResample(int sw, int sh, int dw, int dh, int filter_index, float radius)
     : state_(std::make_unique<State>()) {
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) throw ImageError("a streamed resize needs sides above 0");
   const FilterInfo& filter = Filter(filter_index);
@@ -117,11 +117,11 @@ TStreamResample::TStreamResample(int sw, int sh, int dw, int dh, int filter_inde
   s.rows = PixelMemory(s.row_bytes * kStripRows + 64, false);
 }
 
-TStreamResample::~TStreamResample() = default;
+StreamResample::~StreamResample() = default;
 
-uint8_t* TStreamResample::StripRow(int r) { return state_->rows.data() + static_cast<size_t>(r) * state_->row_bytes; }
+uint8_t* StreamResample::StripRow(int r) { return state_->rows.data() + static_cast<size_t>(r) * state_->row_bytes; }
 
-void TStreamResample::PushStrip(int rows) {
+void StreamResample::PushStrip(int rows) {
   State& s = *state_;
   const size_t block = 3 * detail::kBlock;
   detail::RunPass(s.across, {s.rows.data(), s.row_bytes, block}, rows,
@@ -129,7 +129,7 @@ void TStreamResample::PushStrip(int rows) {
   ++s.strip;
 }
 
-TBitmap TStreamResample::Finish() {
+TBitmap StreamResample::Finish() {
   State& s = *state_;
   TBitmap target(s.dw, s.dh, PixelFormat::pf24bit, TBitmap::Uninitialised{});
   const int threads = ThreadsFor(3 * int64_t(s.dw) * s.dh * TapsPerOutput(s.down));

@@ -17,19 +17,19 @@ namespace ravlo {
 void StretchResample(int new_width, int new_height, int filter_index, float radius, TBitmap& bitmap);
 
 // Fills the already sized 24-bit target from the 24-bit source. Does nothing when either has a side of 0.
-void ResampleInto(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target);
+void ResampleInto(FilterKernel kernel, float radius, const TBitmap& source, TBitmap& target);
 
 // The same resize as StretchResample on a 24-bit source, fed strip by strip as the rows of the source
 // arrive (top to bottom), so the full-size source never needs to exist: each strip is scaled across at
 // once into the intermediate, and Finish runs the pass down it. The bytes are StretchResample's.
-class TStreamResample {
+class StreamResample {
  public:
   // Throws ImageError when the sizes are beyond the limits. Both target sides must be above 0.
-  TStreamResample(int source_width, int source_height, int new_width, int new_height, int filter_index,
+  StreamResample(int source_width, int source_height, int new_width, int new_height, int filter_index,
                   float radius = 0);
-  ~TStreamResample();
-  TStreamResample(const TStreamResample&) = delete;
-  TStreamResample& operator=(const TStreamResample&) = delete;
+  ~StreamResample();
+  StreamResample(const StreamResample&) = delete;
+  StreamResample& operator=(const StreamResample&) = delete;
 
   static constexpr int kStripRows = 16;
   // Row r of the strip being filled: source_width blue, green, red triples.

@@ -32,7 +32,7 @@ uint8_t DivideClampFloat(float n, float reciprocal, bool zero_sum) {
   return static_cast<uint8_t>(std::min(static_cast<int32_t>(q), 255));
 }
 
-AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, TFilterKernel kernel) {
+AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, FilterKernel kernel) {
   CheckAxis(s, d, scale, radius);
   AxisPlan p;
   p.source = s;

@@ -70,7 +70,7 @@ struct AxisPlan {
   std::vector<int32_t> pair_weights;
 };
 
-AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, TFilterKernel kernel);
+AxisPlan MakeAxisPlan(int s, int d, float scale, float radius, FilterKernel kernel);
 
 // The result of n / w for one sample, clamped to 0..255, as every path computes it. w != 0.
 uint8_t DivideClamp(int32_t n, int32_t w);
@@ -130,7 +130,7 @@ void RunPass(const AxisPlan& plan, PassImage src, int rows, PassTarget dst, int 
              Path path = Path::kBest);
 
 // ResampleInto on a chosen path and number of threads (0: as many as the work is worth).
-void ResampleIntoWith(TFilterKernel kernel, float radius, const TBitmap& source, TBitmap& target, Path path,
+void ResampleIntoWith(FilterKernel kernel, float radius, const TBitmap& source, TBitmap& target, Path path,
                       int threads);
 
 // The sliding window of a strip: entries are built 16 at a time at the end; when the window is full, the

@@ -6,7 +6,7 @@
 
 namespace ravlo {
 
-struct TImageMetadata {
+struct ImageMetadata {
   std::string exif;  // the EXIF block from its TIFF header on ("II*\0" or "MM\0*"), without "Exif\0\0"
   std::string xmp;   // the XMP packet, UTF-8 XML
   std::string icc;   // the ICC profile, whole

@@ -189,7 +189,7 @@ DecodedImage BitmapImage(const PsdHeader& h, const Planes& p) {
 }
 
 // pal: 256 reds, 256 greens, 256 blues.
-DecodedImage IndexedImage(const PsdHeader& h, const Planes& p, const uint8_t* pal) {
+DecodedImage TIndexedImage(const PsdHeader& h, const Planes& p, const uint8_t* pal) {
   DecodedImage out;
   out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), Layout::Index8);
   for (int i = 0; i < 256; ++i) out.palette[i] = {pal[i], pal[256 + i], pal[512 + i], 255};
@@ -283,7 +283,7 @@ DecodedImage DecodePsd(Bytes data) {
   const PsdHeader h = ReadHeader(r, data);
   const Planes p = ReadPlanes(r, h);
   if (h.mode == kBitmap) return BitmapImage(h, p);
-  if (h.mode == kIndexed) return IndexedImage(h, p, r.Span(h.colour_data, 768).data());
+  if (h.mode == kIndexed) return TIndexedImage(h, p, r.Span(h.colour_data, 768).data());
   if (h.depth == 32) return FloatImage(h, p);
   if (h.grey) return GreyImage(h, p);
   return ColourImage(h, p);

@@ -1,5 +1,5 @@
 // A source image read row by row, top to bottom, for a caller that takes each row once and never needs the
-// whole picture: the resize fed strip by strip (TStreamResample). Each row comes as blue, green, red
+// whole picture: the resize fed strip by strip (StreamResample). Each row comes as blue, green, red
 // triples, the bytes the loading step's bitmap of the same file reads back (TBitmap::ReadRowBGR): the copy
 // rule's bitmap for the general reader, the colours over black for the PNG source.
 //

@@ -85,7 +85,7 @@ bool IsTiffStructureTag(uint16_t tag) {
   return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
-void ReadWithExiv2(Exiv2::Image& image, TImageMetadata& m) {
+void ReadWithExiv2(Exiv2::Image& image, ImageMetadata& m) {
   image.readMetadata();
   Exiv2::ExifData exif = image.exifData();
   if (image.imageType() == Exiv2::ImageType::tiff) {
@@ -110,7 +110,7 @@ void ReadWithExiv2(Exiv2::Image& image, TImageMetadata& m) {
     m.icc.assign(reinterpret_cast<const char*>(icc->pData_), static_cast<size_t>(icc->size_));
 }
 
-void ReadWithLibavif(Bytes data, TImageMetadata& m) {
+void ReadWithLibavif(Bytes data, ImageMetadata& m) {
   struct Free {
     void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
   };
@@ -133,7 +133,7 @@ void ReadWithLibavif(Bytes data, TImageMetadata& m) {
                                : ExifOrientation(m.exif);
 }
 
-void ReadWithLibheif(Bytes data, TImageMetadata& m) {
+void ReadWithLibheif(Bytes data, ImageMetadata& m) {
   struct Free {
     void operator()(heif_context* c) const { heif_context_free(c); }
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
@@ -182,7 +182,7 @@ void ReadWithLibheif(Bytes data, TImageMetadata& m) {
   m.orientation = ExifOrientation(m.exif);
 }
 
-void ReadWithLibjxl(Bytes data, TImageMetadata& m) {
+void ReadWithLibjxl(Bytes data, ImageMetadata& m) {
   struct Free {
     void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
   };
@@ -289,7 +289,7 @@ int ExifOrientation(const std::string& exif) {
   }
 }
 
-TImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder) {
+ImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder) {
   if (!decoder) {
     const Bytes head = data.first(std::min(data.size(), kProbeBytes));
     for (const FormatEntry& f : FormatRegistry()) {
@@ -299,7 +299,7 @@ TImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder) {
       }
     }
   }
-  TImageMetadata m;
+  ImageMetadata m;
   // The decoders that turn the picture themselves.
   const bool turned_by_decoder = decoder == DecodeHeif || decoder == DecodeJxl;
   try {
@@ -316,20 +316,20 @@ TImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder) {
       ReadWithLibjxl(data, m);
     }
   } catch (...) {
-    m = TImageMetadata{};  // a damaged file: none of its blocks
+    m = ImageMetadata{};  // a damaged file: none of its blocks
   }
   m.orientation_pending = !turned_by_decoder;
   return m;
 }
 
-TImageMetadata ReadSourceMetadataOfFile(const std::string& path) {
-  TImageMetadata m;
+ImageMetadata ReadSourceMetadataOfFile(const std::string& path) {
+  ImageMetadata m;
   try {
     SetUpExiv2();
     const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
     if (image.get()) ReadWithExiv2(*image, m);
   } catch (...) {
-    m = TImageMetadata{};
+    m = ImageMetadata{};
   }
   return m;
 }

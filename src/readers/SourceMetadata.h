@@ -23,10 +23,10 @@ using SourceDecoder = DecodedImage (*)(Bytes data);
 // the code stream's). For AVIF the file's irot/imir, where present, stand for the
 // orientation (libavif leaves them to its caller; they outrank the EXIF tag); without them the EXIF tag does.
 // Formats without metadata (GIF, BMP, ...) give empty blocks, orientation 1, pending.
-TImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder = nullptr);
+ImageMetadata ReadSourceMetadata(Bytes data, SourceDecoder decoder = nullptr);
 
 // The same for a file read through libexiv2 without loading it whole (the PNG source's route).
-TImageMetadata ReadSourceMetadataOfFile(const std::string& path);
+ImageMetadata ReadSourceMetadataOfFile(const std::string& path);
 
 // The orientation an EXIF block (from its TIFF header on) declares: 1..8, 1 when it declares none, an
 // out-of-range one, or cannot be read.

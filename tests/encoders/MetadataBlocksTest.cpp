@@ -45,10 +45,10 @@ FileBytes Written(OutputKind kind, const test::TempDir& dir) {
   }
 }
 
-TImageMetadata FixtureBlocks() { return test::JpegMetadataBlocks(test::ReadFile(test::MetadataFixture())); }
+ImageMetadata FixtureBlocks() { return test::JpegMetadataBlocks(test::ReadFile(test::MetadataFixture())); }
 
 TEST(MetadataBlocks, FixtureHoldsWhatTheTestsRemove) {
-  const TImageMetadata source = FixtureBlocks();
+  const ImageMetadata source = FixtureBlocks();
   const auto tags = test::Exiv2Tags(test::MetadataFixture());
   EXPECT_EQ(tags.at("Exif.Image.Orientation"), "6");
   EXPECT_EQ(tags.count("Exif.GPSInfo.GPSLatitude"), 1u);
@@ -74,7 +74,7 @@ struct PolicyCase {
 };
 
 TEST(MetadataBlocks, StoredInEveryFormatAsEdited) {
-  const TImageMetadata source = FixtureBlocks();
+  const ImageMetadata source = FixtureBlocks();
   for (const Kind& k : kKinds) {
     test::TempDir dir;
     const FileBytes plain = Written(k.kind, dir);
@@ -107,7 +107,7 @@ TEST(MetadataBlocks, StoredInEveryFormatAsEdited) {
 }
 
 TEST(MetadataBlocks, NothingKeptLeavesTheBytesAlone) {
-  const TImageMetadata none = EditedMetadata(FixtureBlocks(), MetadataPolicy::None, kWidth, kHeight);
+  const ImageMetadata none = EditedMetadata(FixtureBlocks(), MetadataPolicy::None, kWidth, kHeight);
   EXPECT_TRUE(none.Empty());
   for (const Kind& k : kKinds) {
     test::TempDir dir;
@@ -121,10 +121,10 @@ TEST(MetadataBlocks, NothingKeptLeavesTheBytesAlone) {
 }
 
 TEST(MetadataBlocks, UnreadableBlocksAndFilesFailClearly) {
-  TImageMetadata bad_exif, bad_xmp;
+  ImageMetadata bad_exif, bad_xmp;
   bad_exif.exif = "not a TIFF header";
   bad_xmp.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF";
-  for (const TImageMetadata& m : {bad_exif, bad_xmp})
+  for (const ImageMetadata& m : {bad_exif, bad_xmp})
     EXPECT_THROW(EditedMetadata(m, MetadataPolicy::All, 1, 1), ImageError);
   // A file that is not of the kind named.
   const FileBytes png = EncodePng(test::RandomBitmap(4, 4, 1), 5);

@@ -160,7 +160,7 @@ TEST(AvifWriter, FilesAreCloseAndFollowQualityAndSpeed) {
 TEST(AvifWriter, StoresTheMetadataItIsGiven) {
   if (!HaveDecoders()) GTEST_SKIP() << "no webp or libavif-bin";
   const TBitmap image = test::Solid(16, 16, MakeColor(10, 200, 30));
-  TImageMetadata m;
+  ImageMetadata m;
   m.exif = std::string("II*\0\x08\0\0\0\0\0", 10);  // a TIFF header and an empty directory
   m.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>ravlo-xmp-probe</x:xmpmeta>";
   m.icc = "ravlo-icc-probe" + std::string(120, '\x11');  // the writer stores the profile as it comes

@@ -102,7 +102,7 @@ TEST(SaveResult, WritesTheActivePageUnderItsName) {
 // (the working image's); other formats, and every format for a source without metadata, get the writer's
 // bytes as they are.
 TEST(SaveResult, OutputsCarryTheSourcesMetadataAsChosen) {
-  const TImageMetadata source = test::JpegMetadataBlocks(test::ReadFile(test::MetadataFixture()));
+  const ImageMetadata source = test::JpegMetadataBlocks(test::ReadFile(test::MetadataFixture()));
   struct Case { int page; int choice; bool with_metadata; const char* orientation; const char* gps; };
   const Case cases[] = {
       {kPageJpg, 0, true, "1", "N"},  {kPagePng, 1, true, "1", ""},  {kPageTif, 1, true, "1", ""},

@@ -31,7 +31,7 @@ struct Tap {
   int pixel;
 };
 using Taps = std::vector<Tap>;
-std::vector<Taps> AxisTaps(int s, int d, float radius, TFilterKernel kernel) {
+std::vector<Taps> AxisTaps(int s, int d, float radius, FilterKernel kernel) {
   const detail::AxisPlan p = detail::MakeAxisPlan(s, d, AxisScale(s, d), radius, kernel);
   std::vector<Taps> out(static_cast<size_t>(d));
   for (int o = 0; o < d; ++o)
@@ -53,7 +53,7 @@ int32_t Apply(const Taps& taps, const std::vector<int32_t>& line) {
 
 // The two-pass stretch walked literally: every row into an intermediate bitmap through three integer
 // scratch lines, then every column of the intermediate, one at a time.
-TBitmap LiteralResample(const TBitmap& src, int dw, int dh, TFilterKernel kernel, float radius) {
+TBitmap LiteralResample(const TBitmap& src, int dw, int dh, FilterKernel kernel, float radius) {
   TBitmap target(dw, dh, PixelFormat::pf24bit);
   const int sw = src.Width(), sh = src.Height();
   if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return target;
@@ -234,7 +234,7 @@ TEST(Resample, FastPassesMatchTheLiteralStretch) {
       {31, 7, 97, 3},  {97, 23, 31, 61}, {200, 3, 3, 200}, {3, 200, 211, 2}, {41, 37, 41, 37}, {150, 130, 37, 41},
       {700, 2, 1, 1},  {13, 600, 40, 1},   {1500, 20, 37, 5}, {600, 17, 1300, 3},
   };
-  struct Kernel { TFilterKernel kernel; float radius; const char* name; };
+  struct Kernel { FilterKernel kernel; float radius; const char* name; };
   std::vector<Kernel> kernels;
   for (int f = 0; f < kFilterCount; ++f) kernels.push_back({Filter(f).kernel, Filter(f).radius, Filter(f).name});
   kernels.push_back({OddKernel, 1.5f, "odd"});

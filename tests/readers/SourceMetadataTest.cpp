@@ -19,7 +19,7 @@ using test::Quote;
 
 fs::path Fixture(const std::string& name) { return test::TestData() / "orientation" / name; }
 
-TImageMetadata Read(const fs::path& file) { return ReadSourceMetadata(test::ReadFile(file)); }
+ImageMetadata Read(const fs::path& file) { return ReadSourceMetadata(test::ReadFile(file)); }
 
 std::string Exiv2(const std::string& flags, const fs::path& file) {
   const test::CommandResult r = test::Run("exiv2 " + flags + " " + Quote(file.string()));
@@ -63,7 +63,7 @@ TEST(SourceMetadata, BlocksAreTheOnesTheExiv2ToolSees) {
   if (!test::HaveTool("/usr/bin/exiv2")) GTEST_SKIP() << "no exiv2 tool";
   test::TempDir dir;
   for (const char* name : {"blocks.jpg", "blocks.tif", "blocks.png"}) {
-    const TImageMetadata m = Read(Fixture(name));
+    const ImageMetadata m = Read(Fixture(name));
     EXPECT_EQ(m.orientation, 3) << name;
     EXPECT_TRUE(m.orientation_pending) << name;
     EXPECT_EQ(Collapsed(m.xmp), Collapsed(Exiv2("-pX", Fixture(name)))) << name;
@@ -103,7 +103,7 @@ TEST(SourceMetadata, OrientationOfEveryPhotoFormat) {
       {"upright.png", 1, true, false},
   };
   for (const Case& c : cases) {
-    const TImageMetadata m = Read(Fixture(c.file));
+    const ImageMetadata m = Read(Fixture(c.file));
     EXPECT_EQ(m.orientation, c.orientation) << c.file;
     EXPECT_EQ(m.orientation_pending, c.pending) << c.file;
     EXPECT_EQ(!m.exif.empty(), c.exif) << c.file;

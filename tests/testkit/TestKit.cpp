@@ -176,8 +176,8 @@ Raster DecodeWithPillow(const fs::path& file, bool keep_alpha) {
 
 fs::path MetadataFixture() { return TestData() / "metadata" / "exif_xmp_icc.jpg"; }
 
-TImageMetadata JpegMetadataBlocks(const std::vector<uint8_t>& b) {
-  TImageMetadata m;
+ImageMetadata JpegMetadataBlocks(const std::vector<uint8_t>& b) {
+  ImageMetadata m;
   static const std::string kExif("Exif\0\0", 6), kXmp("http://ns.adobe.com/xap/1.0/\0", 29),
       kIcc("ICC_PROFILE\0", 12);
   for (size_t at = 2; at + 4 <= b.size() && b[at] == 0xFF && b[at + 1] != 0xDA;) {

@@ -66,7 +66,7 @@ Raster DecodeWithPillow(const std::filesystem::path& file, bool keep_alpha = fal
 // The metadata fixture (tests/data/metadata): a JPEG whose EXIF (orientation 6, GPS, a thumbnail), XMP
 // and ICC profile are read from its APP1 and APP2 segments here, as a source's reader hands them on.
 std::filesystem::path MetadataFixture();
-TImageMetadata JpegMetadataBlocks(const std::vector<uint8_t>& jpeg);
+ImageMetadata JpegMetadataBlocks(const std::vector<uint8_t>& jpeg);
 // The exiv2 tool's reading of a file's EXIF and XMP (key -> its plain value, "Exif.Image.Orientation" ->
 // "1"), and the ICC profile it finds (empty for none): the independent reader of the written metadata.
 std::map<std::string, std::string> Exiv2Tags(const std::filesystem::path& file);

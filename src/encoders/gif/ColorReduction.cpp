@@ -12,15 +12,15 @@ Palette BuildPalette(PaletteKind kind, const TBitmap& source) {
   return FixedPalette(kind);
 }
 
-IndexedImage ReduceToPalette(const TBitmap& source, PaletteKind kind, DitherAlgorithm algorithm) {
+TIndexedImage ReduceToPalette(const TBitmap& source, PaletteKind kind, DitherAlgorithm algorithm) {
   const int width = source.Width(), height = source.Height();
-  if (width <= 0 || height <= 0) throw GIFException("Invalid image dimensions");
+  if (width <= 0 || height <= 0) throw TGIFException("Invalid image dimensions");
 
   const Palette palette = BuildPalette(kind, source);
   std::unique_ptr<TColorLookup> lookup = MakeColorLookup(kind, palette);
   std::unique_ptr<TDitherEngine> engine = MakeDitherEngine(algorithm, width, *lookup);
 
-  IndexedImage out;
+  TIndexedImage out;
   out.width = width;
   out.height = height;
   out.palette_size = static_cast<int>(palette.size());

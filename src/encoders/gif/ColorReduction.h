@@ -10,7 +10,7 @@
 
 namespace ravlo::gif {
 
-struct IndexedImage {
+struct TIndexedImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;  // one palette index per pixel, rows top to bottom
@@ -22,7 +22,7 @@ struct IndexedImage {
 Palette BuildPalette(PaletteKind kind, const TBitmap& source);
 
 // Reduces any bitmap (read as 24-bit colours) to the palette kind, row 0 left to right, row 1 right to
-// left and so on. Throws GIFException "Invalid image dimensions" for an empty bitmap.
-IndexedImage ReduceToPalette(const TBitmap& source, PaletteKind kind, DitherAlgorithm algorithm);
+// left and so on. Throws TGIFException "Invalid image dimensions" for an empty bitmap.
+TIndexedImage ReduceToPalette(const TBitmap& source, PaletteKind kind, DitherAlgorithm algorithm);
 
 }  // namespace ravlo::gif

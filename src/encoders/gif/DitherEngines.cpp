@@ -88,40 +88,40 @@ void TErrorRows::Rotate() {
 
 namespace {
 
-int Rows(const DiffusionFilter& f) {
+int Rows(const TDiffusionFilter& f) {
   int rows = 1;
-  for (const DiffusionTap& t : f.taps) rows = std::max(rows, t.row + 1);
+  for (const TDiffusionTap& t : f.taps) rows = std::max(rows, t.row + 1);
   return rows;
 }
 
-int Guard(const DiffusionFilter& f) {
+int Guard(const TDiffusionFilter& f) {
   int guard = 1;
-  for (const DiffusionTap& t : f.taps) guard = std::max(guard, t.offset < 0 ? -t.offset : t.offset);
+  for (const TDiffusionTap& t : f.taps) guard = std::max(guard, t.offset < 0 ? -t.offset : t.offset);
   return guard;
 }
 
 }  // namespace
 
-const DiffusionFilter* DiffusionFilterOf(DitherAlgorithm algorithm) {
+const TDiffusionFilter* DiffusionFilterOf(DitherAlgorithm algorithm) {
   // Rows: the current one, then one and two (and three) rows down; offsets in scan direction.
-  static const DiffusionFilter kStucki{42,
+  static const TDiffusionFilter kStucki{42,
                                        {{0, 1, 8}, {0, 2, 4},
                                         {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
                                         {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}}};
-  static const DiffusionFilter kSierra{32,
+  static const TDiffusionFilter kSierra{32,
                                        {{0, 1, 5}, {0, 2, 3},
                                         {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
                                         {2, -1, 2}, {2, 0, 3}, {2, 1, 2}}};
-  static const DiffusionFilter kJarvisJudiceNinke{48,
+  static const TDiffusionFilter kJarvisJudiceNinke{48,
                                                   {{0, 1, 7}, {0, 2, 5},
                                                    {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},
                                                    {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}}};
-  static const DiffusionFilter kStevensonArche{200,
+  static const TDiffusionFilter kStevensonArche{200,
                                                {{0, 2, 32},
                                                 {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},
                                                 {2, -2, 12}, {2, 0, 26}, {2, 2, 12},
                                                 {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}}};
-  static const DiffusionFilter kBurkes{32,
+  static const TDiffusionFilter kBurkes{32,
                                        {{0, 1, 8}, {0, 2, 4},
                                         {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}};
   switch (algorithm) {
@@ -134,7 +134,7 @@ const DiffusionFilter* DiffusionFilterOf(DitherAlgorithm algorithm) {
   }
 }
 
-TErrorDiffusionDitherer::TErrorDiffusionDitherer(int width, TColorLookup& lookup, const DiffusionFilter& filter)
+TErrorDiffusionDitherer::TErrorDiffusionDitherer(int width, TColorLookup& lookup, const TDiffusionFilter& filter)
     : TDitherEngine(width, lookup), filter_(filter), rows_(Rows(filter), width, Guard(filter)),
       position_(rows_.FirstPosition(1)) {}
 
@@ -147,7 +147,7 @@ uint8_t TErrorDiffusionDitherer::QuantizePixel(uint8_t red, uint8_t green, uint8
   for (int c = 0; c < 3; ++c) {
     const int e = v[c] - p[c];
     if (e == 0) continue;
-    for (const DiffusionTap& t : filter_.taps) rows_.Row(c, t.row)[position_ + t.offset * direction_] += t.weight * e;
+    for (const TDiffusionTap& t : filter_.taps) rows_.Row(c, t.row)[position_ + t.offset * direction_] += t.weight * e;
   }
   position_ += direction_;
   return index;
@@ -164,7 +164,7 @@ std::unique_ptr<TDitherEngine> MakeDitherEngine(DitherAlgorithm algorithm, int w
     case DitherAlgorithm::Nearest: return std::make_unique<TDitherEngine>(width, lookup);
     case DitherAlgorithm::FloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
     default:
-      if (const DiffusionFilter* filter = DiffusionFilterOf(algorithm))
+      if (const TDiffusionFilter* filter = DiffusionFilterOf(algorithm))
         return std::make_unique<TErrorDiffusionDitherer>(width, lookup, *filter);
   }
   throw ImageError("unknown GIF dither algorithm " + std::to_string(static_cast<int>(algorithm)));

@@ -69,7 +69,7 @@ class TErrorRows {
 
 // One share of a pixel's error: `weight` parts of it go `row` rows down (0: the current row) and `offset`
 // columns ahead in the scan direction (negative: behind).
-struct DiffusionTap {
+struct TDiffusionTap {
   int row;
   int offset;
   int weight;
@@ -77,24 +77,24 @@ struct DiffusionTap {
 
 // An error-diffusion filter as data: its shares and the divisor that the summed shares are divided by (with
 // rounding halves up, toward zero for negative sums).
-struct DiffusionFilter {
+struct TDiffusionFilter {
   int divisor;
-  std::vector<DiffusionTap> taps;
+  std::vector<TDiffusionTap> taps;
 };
 
 // The filters of the list, by its algorithm (nullptr for Nearest and Floyd-Steinberg, which have engines of
 // their own).
-const DiffusionFilter* DiffusionFilterOf(DitherAlgorithm algorithm);
+const TDiffusionFilter* DiffusionFilterOf(DitherAlgorithm algorithm);
 
 // Every filter given by its shares: error rows as deep and guards as wide as its farthest share.
 class TErrorDiffusionDitherer : public TDitherEngine {
  public:
-  TErrorDiffusionDitherer(int width, TColorLookup& lookup, const DiffusionFilter& filter);
+  TErrorDiffusionDitherer(int width, TColorLookup& lookup, const TDiffusionFilter& filter);
   uint8_t QuantizePixel(uint8_t red, uint8_t green, uint8_t blue) override;
   void StartNextRow() override;
 
  private:
-  const DiffusionFilter& filter_;
+  const TDiffusionFilter& filter_;
   TErrorRows rows_;
   int position_;
 };

@@ -261,7 +261,7 @@ void WriteImageData(FileBytes& out, const uint8_t* pixels, size_t count, int col
                     GifEncodingMethod method) {
   if (colour_count < 256)
     for (size_t i = 0; i < count; ++i)
-      if (pixels[i] >= colour_count) throw GIFException("Color not in color table");
+      if (pixels[i] >= colour_count) throw TGIFException("Color not in color table");
   const int m = bits_per_pixel < 2 ? 2 : bits_per_pixel;
   out.push_back(static_cast<uint8_t>(m));
   TGIFWriter writer(out);

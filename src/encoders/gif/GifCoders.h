@@ -144,7 +144,7 @@ class TRLEEncoder : public TGIFEncoder {
 };
 
 // Writes the image data of one frame: the LZW minimum code size, the codes in sub-blocks and the block
-// terminator. Throws GIFException "Color not in color table" for a pixel not below colour_count.
+// terminator. Throws TGIFException "Color not in color table" for a pixel not below colour_count.
 void WriteImageData(FileBytes& out, const uint8_t* pixels, size_t count, int colour_count, int bits_per_pixel,
                     GifEncodingMethod method);
 

@@ -6,7 +6,7 @@ namespace ravlo::gif {
 
 // Every failure of the GIF writer: "Unsupported GIF version", "Color not in color table" or
 // "Invalid image dimensions".
-class GIFException : public ImageError {
+class TGIFException : public ImageError {
  public:
   using ImageError::ImageError;
 };

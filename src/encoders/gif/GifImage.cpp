@@ -39,7 +39,7 @@ void TGIFHeader::SaveToStream(FileBytes& out) const {
   switch (image_.Version()) {
     case GifVersion::GIF87a: version = "GIF87a"; break;
     case GifVersion::GIF89a: version = "GIF89a"; break;
-    case GifVersion::Unknown: throw GIFException("Unsupported GIF version");
+    case GifVersion::Unknown: throw TGIFException("Unsupported GIF version");
   }
   out.insert(out.end(), version, version + 6);
   PutWord(out, screen_width);
@@ -67,7 +67,7 @@ void TGIFSubImage::Assign(const TBitmap& bitmap) {
   height = bitmap.Height();
   const PixelFormat pf = bitmap.GetPixelFormat();
   if (!IsIndexed(pf)) {
-    IndexedImage reduced = ReduceToPalette(bitmap, image_.Settings().palette_kind, image_.Settings().dither);
+    TIndexedImage reduced = ReduceToPalette(bitmap, image_.Settings().palette_kind, image_.Settings().dither);
     local_colours.entries = std::move(reduced.colour_table);
     pixels = std::move(reduced.pixels);
     return;

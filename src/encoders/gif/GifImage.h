@@ -91,7 +91,7 @@ class TGIFImage {
   void Clear();
   // Clears the image and makes the bitmap its single frame.
   void Assign(const TBitmap& bitmap);
-  // Header, frames, trailer. Throws GIFException when there is nothing to write or a pixel has no entry.
+  // Header, frames, trailer. Throws TGIFException when there is nothing to write or a pixel has no entry.
   void SaveToStream(FileBytes& out) const;
   // The highest version the frames ask for; Unknown without frames.
   GifVersion Version() const;

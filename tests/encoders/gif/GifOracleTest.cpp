@@ -71,7 +71,7 @@ TEST(GifOracle, IndependentReadersDecodeTheReducedIndices) {
                                PaletteKind::OptimizedWithSystem256};
   struct Expected {
     std::string file;
-    IndexedImage reduced;
+    TIndexedImage reduced;
     bool giflib;
   };
   std::vector<Expected> expected;
@@ -81,7 +81,7 @@ TEST(GifOracle, IndependentReadersDecodeTheReducedIndices) {
       for (int d = 0; d <= 6; ++d) {
         if (!img.every_engine && d != k) continue;
         const auto dither = static_cast<DitherAlgorithm>(d);
-        IndexedImage reduced = ReduceToPalette(img.bitmap, kind, dither);
+        TIndexedImage reduced = ReduceToPalette(img.bitmap, kind, dither);
         for (GifEncodingMethod method : {GifEncodingMethod::LZW, GifEncodingMethod::RLE}) {
           const std::string name = img.name + "-k" + std::to_string(int(kind)) + "-d" + std::to_string(d) + "-" +
                                    (method == GifEncodingMethod::LZW ? "lzw" : "rle") + ".gif";

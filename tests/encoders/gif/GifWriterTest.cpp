@@ -242,7 +242,7 @@ TEST(GifWriter, Failures) {
   auto message = [](auto&& f) -> std::string {
     try {
       f();
-    } catch (const GIFException& e) {
+    } catch (const TGIFException& e) {
       const ImageError& as_image_error = e;
       return as_image_error.what();
     }

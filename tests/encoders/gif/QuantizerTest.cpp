@@ -30,7 +30,7 @@ TEST(GifQuantizer, FewColoursInInterleavedBitOrder) {
   // The top bits (red 7, green 7, blue 7) are 100 for a, 010 for b and 001 for c: c < b < a.
   const PaletteEntry a{200, 10, 10}, b{100, 200, 50}, c{100, 60, 220};
   const TBitmap bmp = FromColours({a, b, c, a, b, c, a, a, c}, 3);
-  const IndexedImage img = ReduceToPalette(bmp, PaletteKind::OptimizedWithSystem256, DitherAlgorithm::Nearest);
+  const TIndexedImage img = ReduceToPalette(bmp, PaletteKind::OptimizedWithSystem256, DitherAlgorithm::Nearest);
   ExpectSystemFrame(img.colour_table);
   EXPECT_EQ(img.colour_table[10], c);
   EXPECT_EQ(img.colour_table[11], b);
