@@ -375,6 +375,7 @@ TEST_F(RowSources, StreamedGivesTheWholeImageBytes) {
   EXPECT_TRUE(PrepareFile(File("cut.gif").string(), nullptr).ended_early);
   EXPECT_TRUE(PrepareFile(File("cut-interlaced.gif").string(), nullptr).ended_early);
   EXPECT_TRUE(PrepareFile(File("damaged.png").string(), nullptr).load_failed);
+}
 
 // A JPEG to be turned upright is loaded whole, turned, then resized: the bytes of the loading step, the turn
 // and the resize step one after the other. Without the option it streams as any other JPEG.
