@@ -27,7 +27,7 @@ bool OneOf(const QString& text, std::initializer_list<const char*> refused) {
 
 TFormSize::TFormSize(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormSize"));
-  SetUpFixedDialog(this, QStringLiteral("Размер изображения"), 318, 277, CaptionButtons::None);
+  SetUpFixedDialog(this, QStringLiteral("Размер изображения"), 318, 253, CaptionButtons::None);
   setFont(ArialFont());
   setStyleSheet(OptionEditStyle());
 
@@ -54,14 +54,14 @@ TFormSize::TFormSize(QWidget* parent) : QDialog(parent) {
   RzEditHight = FilteredEdit(this, "RzEditHight", QRect(200, 150, 46, 20), 4, KeyField::Size);
 
   // Below the size rules, for every rule: a picture already inside the size keeps it.
-  RzCheckBoxNoEnlarge = Place<QCheckBox>(this, "RzCheckBoxNoEnlarge", QRect(10, 177, 300, 18),
+  RzCheckBoxNoEnlarge = Place<QCheckBox>(this, "RzCheckBoxNoEnlarge", QRect(10, 177, 140, 18),
                                          QStringLiteral("Не увеличивать"));
   // A picture stored turned or mirrored is loaded upright, before the size rule.
-  RzCheckBoxExif = Place<QCheckBox>(this, "RzCheckBoxExif", QRect(10, 201, 300, 18),
+  RzCheckBoxExif = Place<QCheckBox>(this, "RzCheckBoxExif", QRect(160, 177, 150, 18),
                                     QStringLiteral("Поворачивать по EXIF"));
-  RzCheckBoxFast = Place<QCheckBox>(this, "RzCheckBoxFast", QRect(10, 225, 300, 18),
+  RzCheckBoxFast = Place<QCheckBox>(this, "RzCheckBoxFast", QRect(10, 201, 300, 18),
                                     QStringLiteral("Быстрое уменьшение (приблизительно)"));
-  auto* close = Place<QPushButton>(this, "RzClose", QRect(119, 249, 80, 24), QStringLiteral("Закрыть"));
+  auto* close = Place<QPushButton>(this, "RzClose", QRect(119, 225, 80, 24), QStringLiteral("Закрыть"));
   connect(close, &QPushButton::clicked, this, &TFormSize::RzCloseClick);
 
   new TControlBinder(this);

@@ -65,6 +65,7 @@ struct Source {
   PixelMemory data;
   std::unique_ptr<RowSource> rows;
   std::unique_ptr<StreamResample> stream;  // set when the rows stream
+  int width = 0, height = 0;                // the rows' picture as stored, before a reduced decode
 };
 
 // Streamed or whole: the one place that decides, for every route. With a resize to run, a file whose rows can
@@ -89,6 +90,7 @@ std::optional<std::string> OpenSource(BatchRoute route, const std::string& path,
     if (route == BatchRoute::kGeneral) s.rows = OpenFileRowSource(probed->decode, path);
     if (s.rows) {
       metadata = ReadSourceMetadataOfFile(path);
+      s.width = s.rows->Width(), s.height = s.rows->Height();
       if (streams()) s.stream = StreamFor(*s.rows, *resize);
     }
     if (s.stream) return std::nullopt;
@@ -102,7 +104,10 @@ std::optional<std::string> OpenSource(BatchRoute route, const std::string& path,
   if (!s.format) return path + ": no format recognises this file";
   metadata = ReadSourceMetadata(all, s.format->decode);
   if (resize && streams()) s.rows = OpenRowSource(s.format->decode, all);
-  if (s.rows) s.stream = StreamFor(*s.rows, *resize);
+  if (s.rows) {
+    s.width = s.rows->Width(), s.height = s.rows->Height();
+    s.stream = StreamFor(*s.rows, *resize);
+  }
   return std::nullopt;
 }
 
@@ -208,8 +213,8 @@ PreparedFile PrepareFile(const std::string& path, const Options* resize) {
     if (const std::optional<std::string> unknown = OpenSource(route, path, resize, source, out.metadata))
       return fail(*unknown);
     if (source.stream) {
-      out.source_width = source.rows->Width();
-      out.source_height = source.rows->Height();
+      out.source_width = source.width;
+      out.source_height = source.height;
       bitmap = DecodeIntoResize(*source.rows, *source.stream);
       out.resized = true;
       out.ended_early = source.rows->EndedEarly();

@@ -78,7 +78,7 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("family");
     QTest::newRow("format") << "FormFormat" << "Формат файла" << QSize(392, 272) << "Arial";
     QTest::newRow("name") << "FormName" << "Имя файла при выводе" << QSize(295, 272) << "Arial";
-    QTest::newRow("size") << "FormSize" << "Размер изображения" << QSize(318, 277) << "Arial";
+    QTest::newRow("size") << "FormSize" << "Размер изображения" << QSize(318, 253) << "Arial";
     QTest::newRow("about") << "FormAbaut" << "О программе" << QSize(213, 125) << "Arial";
     QTest::newRow("warning") << "FormWarning" << "Ravlo v6.0" << QSize(254, 160) << "MS Sans Serif";
     QTest::newRow("warning-log") << "FormWarningLog" << "Размер логотипа" << QSize(254, 160) << "MS Sans Serif";

@@ -168,12 +168,14 @@ TEST(ShippedProgram, MetadataWithoutGps) {
 TEST(ShippedProgram, TextLogoWithoutRuntimeFolderIsQuiet) {
   Scene scene;
   const test::CommandResult r =
-      test::Run("env -u XDG_RUNTIME_DIR " + Quote(test::BatchExe()) + " convert --logo-text Ravlo --out " +
+      test::Run("env -u XDG_RUNTIME_DIR TMPDIR=" + Quote(scene.dir.path().string()) + " " + Quote(test::BatchExe()) + " convert --logo-text Ravlo --out " +
                     Quote(scene.out.string()) + " " + Quote((scene.dir / "in.bmp").string()),
                 true);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.out.find("QStandardPaths"), std::string::npos) << r.out;
-  for (const auto& e : fs::directory_iterator("/tmp"))
+  // Its private runtime folder, made in TMPDIR (the scene's folder here, so that other programs' runs do not
+  // count), is gone.
+  for (const auto& e : fs::directory_iterator(scene.dir.path()))
     EXPECT_EQ(e.path().filename().string().rfind("ravlo-runtime-", 0), std::string::npos) << e.path();
 }
 

@@ -37,13 +37,15 @@ void EnsureGuiApplication() {
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     static QGuiApplication* app = nullptr;
     // Qt looks into the session's runtime folder as it starts; without one (cron, services, containers) it
-    // warns and makes /tmp/runtime-<user>. A private folder serves for the start and goes right after it.
+    // warns and makes /tmp/runtime-<user>. A private folder (in TMPDIR, else /tmp) serves for the start and goes
+    // right after it.
     std::string runtime;
     if (!std::getenv("XDG_RUNTIME_DIR")) {
-      char dir[] = "/tmp/ravlo-runtime-XXXXXX";
-      if (::mkdtemp(dir)) {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravlo-runtime-XXXXXX";
+      if (::mkdtemp(dir.data())) {
         runtime = dir;
-        ::setenv("XDG_RUNTIME_DIR", dir, 1);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
       }
     }
     app = new QGuiApplication(argc, argv);
