@@ -1,6 +1,8 @@
 // The output format table and each format's preparation of the working image for its writer.
 #include "pipeline/OutputFormats.h"
 
+#include "pipeline/ControlLists.h"
+
 #include "pipeline/Batch.h"
 #include "pipeline/GifOptions.h"
 
@@ -127,9 +129,10 @@ const OutputFormat* OutputFormatOfPage(int page) {
 }
 
 ImageMetadata OutputMetadata(const TBatch& batch, const Options& o) {
-  const MetadataPolicy policy = o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::NoGps) ? MetadataPolicy::NoGps
-                                : o.RzComboBoxMetadata == static_cast<int>(MetadataPolicy::None) ? MetadataPolicy::None
-                                                                                                  : MetadataPolicy::All;
+  const int item = o.RzComboBoxMetadata;
+  const MetadataPolicy policy = item >= 0 && item < static_cast<int>(std::size(kMetadataItems))
+                                    ? kMetadataItems[item].value
+                                    : MetadataPolicy::All;
   return EditedMetadata(batch.SourceMetadata, policy, batch.WorkBitmap->Width(), batch.WorkBitmap->Height());
 }
 

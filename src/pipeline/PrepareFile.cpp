@@ -71,9 +71,8 @@ struct Source {
 // Streamed or whole: the one place that decides, for every route. With a resize to run, a file whose rows can
 // come one after the other is decoded strip by strip into it, so that its full-size image never exists: read
 // from the file itself where its format allows (the PNG source, BMP, raw Netpbm), so that the file is never
-// held whole either, else from its bytes. Anything else, and a picture to be turned upright, is loaded whole. The
-// source's metadata goes into `metadata`. Returns why no format recognises the
-// file, if none does.
+// held whole either, else from its bytes. Anything else, and a picture to be turned upright, is loaded whole.
+// The source's metadata goes into `metadata`. Returns why no format recognises the file, if none does.
 std::optional<std::string> OpenSource(BatchRoute route, const std::string& path, const Options* resize, Source& s,
                                       ImageMetadata& metadata) {
   const FormatEntry* probed = nullptr;
@@ -82,32 +81,32 @@ std::optional<std::string> OpenSource(BatchRoute route, const std::string& path,
     if (!probed) return "no format recognises this file";
   }
   // A picture to be turned upright is loaded whole: the size rule reads the upright size.
-  auto streams = [&] {
-    return !(resize->RzCheckBoxExif && metadata.orientation_pending && metadata.orientation != 1);
+  auto turns = [&] { return resize->RzCheckBoxExif && metadata.orientation_pending && metadata.orientation != 1; };
+  auto stream = [&] {
+    s.width = s.rows->Width(), s.height = s.rows->Height();
+    s.stream = StreamFor(*s.rows, *resize);
   };
+  bool read = false;  // the metadata is read once, from the file where its rows come from the file
   if (resize) {
     if (route == BatchRoute::kPngSource) s.rows = OpenPngSourceRows(path);
     if (route == BatchRoute::kGeneral) s.rows = OpenFileRowSource(probed->decode, path);
     if (s.rows) {
       metadata = ReadSourceMetadataOfFile(path);
-      s.width = s.rows->Width(), s.height = s.rows->Height();
-      if (streams()) s.stream = StreamFor(*s.rows, *resize);
+      read = true;
+      if (!turns()) stream();
     }
     if (s.stream) return std::nullopt;
     s.rows.reset();
   }
-  if (route == BatchRoute::kPngSource) metadata = ReadSourceMetadataOfFile(path);
+  if (route == BatchRoute::kPngSource && !read) metadata = ReadSourceMetadataOfFile(path);
   if (route != BatchRoute::kGeneral) return std::nullopt;
   s.data = ReadWholeFile(path);
   const Bytes all(s.data.data(), s.data.size());
   s.format = ChooseFormat(path, all.first(std::min(all.size(), kProbeBytes)));
   if (!s.format) return path + ": no format recognises this file";
-  metadata = ReadSourceMetadata(all, s.format->decode);
-  if (resize && streams()) s.rows = OpenRowSource(s.format->decode, all);
-  if (s.rows) {
-    s.width = s.rows->Width(), s.height = s.rows->Height();
-    s.stream = StreamFor(*s.rows, *resize);
-  }
+  if (!read) metadata = ReadSourceMetadata(all, s.format->decode);
+  if (resize && !turns()) s.rows = OpenRowSource(s.format->decode, all);
+  if (s.rows) stream();
   return std::nullopt;
 }
 
